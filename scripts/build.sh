@@ -1,0 +1,7 @@
+#!/usr/bin/env bash
+# Configures and builds one build tree.  usage: build.sh [DIR] [extra cmake args...]
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+dir=${1:-$root/build}; shift || true
+cmake -S "$root" -B "$dir" -G Ninja "$@" >/dev/null
+cmake --build "$dir" -- -j"$(nproc)"

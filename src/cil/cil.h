@@ -1,0 +1,164 @@
+#pragma once
+
+// Services over the program model: constructors, predefined types, type
+// queries, attributes, statement utilities, globals. Nodes are made in the
+// arena the caller names; the predefined types and constants live for the
+// whole process.
+
+#include "cil/errormsg.h"
+#include "cil/model.h"
+
+#include <functional>
+#include <optional>
+
+namespace cil {
+
+// ------------------------------------------------------------ machine model
+// i386-linux-gnu as GCC lays it out: int, long and pointers of 4 bytes.
+// Whether string literals have type `char const *` (true) or `char *`.
+extern bool stringLiteralIsConst;
+
+// ------------------------------------------------------------ predefined types
+const Type *voidType();
+const Type *intType();
+const Type *uintType();
+const Type *longType();
+const Type *ulongType();
+const Type *charType();
+const Type *charPtrType();
+const Type *charConstPtrType();
+const Type *voidPtrType();
+const Type *intPtrType();
+const Type *uintPtrType();
+const Type *doubleType();
+const Type *boolType();
+// The type of sizeof/__alignof__ results (unsigned int).
+const Type *typeOfSizeOf();
+// The type of a string literal (char const * or char *, see above).
+const Type *stringLiteralType();
+
+// Makers of types in an arena.
+const Type *mkIntType(Arena &a, IKind k, Attributes attrs = {});
+const Type *mkFloatType(Arena &a, FKind k, Attributes attrs = {});
+const Type *mkPtrType(Arena &a, const Type *base, Attributes attrs = {});
+const Type *mkArrayType(Arena &a, const Type *elem, const Exp *length, Attributes attrs = {});
+const Type *mkFunType(Arena &a, const Type *ret, std::optional<std::vector<Param>> params,
+                      bool isVarArg, Attributes attrs = {});
+const Type *mkNamedType(Arena &a, Typeinfo *ti, Attributes attrs = {});
+const Type *mkCompType(Arena &a, Compinfo *ci, Attributes attrs = {});
+const Type *mkEnumType(Arena &a, Enuminfo *ei, Attributes attrs = {});
+// The same type with other attributes.
+const Type *typeWithAttrs(Arena &a, const Type *t, Attributes attrs);
+
+// ------------------------------------------------------------ attributes
+// Inserts keeping the list sorted by name; an identical attribute already
+// present is not added again.
+void addAttribute(Attributes &list, Attribute attr);
+Attributes addAttributes(const Attributes &a, const Attributes &b);
+bool hasAttribute(std::string_view name, const Attributes &list);
+Attributes dropAttribute(std::string_view name, const Attributes &list);
+// The attributes of a type (its own, not those behind a typedef).
+const Attributes &typeAttrs(const Type *t);
+
+// ------------------------------------------------------------ expressions
+const Exp *zero(); // 0 of kind int
+const Exp *one();  // 1 of kind int
+const Exp *mone(); // -1 of kind int
+const Exp *integer(Arena &a, long long n);
+// A constant of kind k, truncated to the kind's width (warning under warn-all).
+const Exp *kinteger(Arena &a, IKind k, long long n);
+const Exp *mkConst(Arena &a, Constant c);
+const Exp *mkString(Arena &a, std::string bytes);
+const Exp *mkLvalExp(Arena &a, const Lval *lv);
+const Exp *mkAddrOf(Arena &a, const Lval *lv);
+const Exp *mkStartOf(Arena &a, const Lval *lv);
+const Exp *mkCast(Arena &a, const Type *t, const Exp *e);
+const Exp *mkUnOp(Arena &a, UnOp op, const Exp *e, const Type *t);
+const Exp *mkBinOp(Arena &a, BinOp op, const Exp *l, const Exp *r, const Type *t);
+const Exp *mkSizeOf(Arena &a, const Type *t);
+const Exp *mkSizeOfE(Arena &a, const Exp *e);
+const Exp *mkSizeOfStr(Arena &a, std::string s);
+const Exp *mkAlignOf(Arena &a, const Type *t);
+const Exp *mkAlignOfE(Arena &a, const Exp *e);
+// The value of an integer or character constant, under any number of casts.
+std::optional<long long> isInteger(const Exp *e);
+
+// ------------------------------------------------------------ lvalues and offsets
+const Lval *var(Arena &a, Varinfo *v);
+const Lval *mkMem(Arena &a, const Exp *addr, const Offset *off = noOffset());
+const Lval *mkLval(Arena &a, Lval::HostKind host, Varinfo *v, const Exp *mem, const Offset *off);
+const Offset *mkField(Arena &a, const Fieldinfo *f, const Offset *rest = noOffset());
+const Offset *mkIndex(Arena &a, const Exp *i, const Offset *rest = noOffset());
+// `off` with `toadd` appended at the end.
+const Offset *addOffset(Arena &a, const Offset *toadd, const Offset *off);
+const Lval *addOffsetLval(Arena &a, const Offset *toadd, const Lval *lv);
+
+// ------------------------------------------------------------ type queries
+// Follows typedefs; the result keeps its own attributes only.
+const Type *unrollType(const Type *t);
+const Type *unrollTypeDeep(Arena &a, const Type *t);
+const Type *typeOf(const Exp *e);
+const Type *typeOfLval(const Lval *lv);
+const Type *typeOffset(const Type *base, const Offset *off);
+enum class ExistsAction { Yes, No, Maybe };
+bool existsType(const std::function<ExistsAction(const Type *)> &f, const Type *t);
+bool isPointerType(const Type *t);
+bool isArrayType(const Type *t);
+bool isFunctionType(const Type *t);
+bool isIntegralType(const Type *t);
+bool isArithmeticType(const Type *t);
+bool isSignedKind(IKind k);
+// Signature equality as CIL decides "same type" (typedefs unrolled, names of
+// parameters ignored, attributes compared).
+bool typeSigEqual(const Type *a, const Type *b);
+
+// ------------------------------------------------------------ layout (layout.cpp)
+// Raised for void, incomplete types and arrays without a constant length.
+struct SizeOfError : std::exception {
+  const Type *type;
+  explicit SizeOfError(const Type *t) : type(t) {}
+  const char *what() const noexcept override { return "Cil.SizeOfError(_)"; }
+};
+int bitsSizeOf(const Type *t);
+int alignOf_int(const Type *t);
+// Start and width in bits of `off` inside `base`.
+std::pair<int, int> bitsOffset(const Type *base, const Offset *off);
+// sizeof as a constant of kind int, or the expression sizeof(t) when unknown.
+const Exp *sizeOf(Arena &a, const Type *t);
+// CIL's constFold: machdep true also folds sizeof and __alignof__.
+const Exp *constFold(Arena &a, bool machdep, const Exp *e);
+
+// ------------------------------------------------------------ statements
+Stmt *mkStmt(Arena &a, Stmt::Kind kind);
+Stmt *mkEmptyStmt(Arena &a);
+Stmt *mkStmtOneInstr(Arena &a, const Instr *i);
+Stmt *mkInstrStmt(Arena &a, std::vector<const Instr *> instrs);
+Block *mkBlock(Arena &a, std::vector<Stmt *> stmts);
+const Instr *mkSet(Arena &a, const Lval *lv, const Exp *e, Location loc);
+const Instr *mkCall(Arena &a, const Lval *result, const Exp *fn, std::vector<const Exp *> args,
+                    Location loc);
+// Merges runs of instruction statements into maximal basic blocks.
+std::vector<Stmt *> compactStmts(std::vector<Stmt *> stmts);
+// The statement's location: the first instruction's for instruction lists,
+// the first statement's for blocks, unknown when empty.
+Location get_stmtLoc(const Stmt *s);
+Location get_instrLoc(const Instr *i);
+
+// ------------------------------------------------------------ initialisers
+using CompoundFolder = std::function<void(const Offset *off, const Init *init, const Type *type)>;
+// Visits the present entries of a compound initialiser of type ct.
+void foldLeftCompound(const Type *ct, const Init *init, const CompoundFolder &f);
+void foldLeftCompoundAll(Arena &a, const Type *ct, const Init *init, const CompoundFolder &f);
+const Init *makeZeroInit(Arena &a, const Type *t);
+
+// ------------------------------------------------------------ globals and files
+// Calls f on each global, with currentLoc set to its location, then on a
+// GFun for the init function when the file has one.
+void iterGlobals(File &file, const std::function<void(Global *)> &f);
+// The file's init function, made on first use: "__globinit_" + the base name.
+Fundec *getGlobInit(File &file);
+std::string globInitName(std::string_view fileName);
+Varinfo *makeGlobalVar(Arena &a, std::string name, const Type *t);
+Global *mkGlobal(Arena &a, Global::Kind kind, Location loc);
+
+} // namespace cil

@@ -1,0 +1,83 @@
+#pragma once
+
+// Reporting: errors, warnings, bugs and log messages, the had-errors flag and
+// the error failure that unwinds to the nearest handler.
+
+#include "cil/model.h"
+
+#include <cstdio>
+#include <exception>
+#include <functional>
+#include <string>
+
+namespace Errormsg {
+
+// The error failure. It carries nothing; printed by name it reads
+// "Errormsg.Error".
+struct Error : std::exception {
+  const char *what() const noexcept override { return "Errormsg.Error"; }
+};
+
+// Process-wide settings and state.
+extern bool hadErrors;
+extern bool verboseFlag;
+extern bool warnFlag; // warn-all
+extern bool debugFlag;
+extern bool flushOutput;
+// Where log messages go; standard error unless --log names a file.
+extern std::FILE *logChannel;
+
+// Each reporter prints "\n<Kind>: <msg>\n" on standard error (the message
+// already formatted), prints the context stack where CIL does, and the
+// raising ones throw Error after setting hadErrors.
+[[noreturn]] void bug(const std::string &msg);
+[[noreturn]] void error(const std::string &msg);
+[[noreturn]] void unimp(const std::string &msg);
+void warn(const std::string &msg);
+void warnOpt(const std::string &msg);
+// Writes msg to the log channel exactly and flushes it.
+void log(const std::string &msg);
+// Raises Error without reporting.
+[[noreturn]] void s();
+
+// Context stack: entries print as "  Context : <text>\n", most recent first.
+void pushContext(std::string text);
+void popContext();
+
+} // namespace Errormsg
+
+namespace cil {
+
+// The current source position, set by iterGlobals, the visitor, the printer
+// and the passes.
+extern Location currentLoc;
+
+// "<file>:<line>" ("t.c:12"; the unknown location prints ":-1").
+std::string d_loc(const Location &loc);
+
+// Reporters that put the current location first: "\n<loc>: Error: <msg>\n".
+[[noreturn]] void bug(const std::string &msg);
+[[noreturn]] void error(const std::string &msg);
+[[noreturn]] void unimp(const std::string &msg);
+[[noreturn]] void errorLoc(const Location &loc, const std::string &msg);
+void warn(const std::string &msg);
+void warnOpt(const std::string &msg);
+void warnContext(const std::string &msg);
+void warnContextOpt(const std::string &msg);
+void warnLoc(const Location &loc, const std::string &msg);
+
+} // namespace cil
+
+namespace Stats {
+// Timings measure user CPU time; timers nest, new nodes go to the front.
+void reset();
+void time(const std::string &name, const std::function<void()> &f);
+void print(std::FILE *channel, const std::string &header);
+} // namespace Stats
+
+namespace Trace {
+void traceAddSys(const std::string &name);
+// Splits at commas, ignoring empty pieces (no trimming), and adds each.
+void traceAddMulti(const std::string &names);
+bool traceActive(const std::string &name);
+} // namespace Trace

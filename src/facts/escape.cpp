@@ -1,0 +1,61 @@
+#include "facts/escape.h"
+
+namespace Ast {
+
+namespace {
+
+// The letter after the backslash for the bytes with a short escape, else 0.
+char shortEscape(unsigned char byte) {
+  switch (byte) {
+  case 7:
+    return 'a';
+  case 8:
+    return 'b';
+  case 9:
+    return 't';
+  case 10:
+    return 'n';
+  case 11:
+    return 'v';
+  case 12:
+    return 'f';
+  case 13:
+    return 'r';
+  case '"':
+  case '\'':
+  case '\\':
+    return static_cast<char>(byte);
+  default:
+    return 0;
+  }
+}
+
+void appendByte(std::string &out, unsigned char byte) {
+  if (char letter = shortEscape(byte)) {
+    out += '\\';
+    out += letter;
+  } else if (byte >= 32 && byte <= 126) {
+    out += static_cast<char>(byte);
+  } else {
+    const char octal[4] = {'\\', static_cast<char>('0' + (byte >> 6)),
+                           static_cast<char>('0' + ((byte >> 3) & 7)),
+                           static_cast<char>('0' + (byte & 7))};
+    out.append(octal, 4);
+  }
+}
+
+} // namespace
+
+void appendEscaped(std::string &out, std::string_view bytes) {
+  for (char c : bytes)
+    appendByte(out, static_cast<unsigned char>(c));
+}
+
+std::string escapeString(std::string_view bytes) {
+  std::string out;
+  out.reserve(bytes.size());
+  appendEscaped(out, bytes);
+  return out;
+}
+
+} // namespace Ast

@@ -1,0 +1,346 @@
+#include "facts/print_ast.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+
+#include "facts/escape.h"
+
+namespace PrintAst {
+
+namespace {
+
+constexpr std::array<std::string_view, 18> binaryWords = {
+    "add", "sub", "mul", "div", "mod",    "greater", "less",   "equal",  "geq",
+    "leq", "neq", "and", "or",  "bitand", "bitor",   "bitxor", "lshift", "rshift"};
+
+constexpr std::array<std::string_view, 3> unaryWords = {"neg", "not", "bitnot"};
+
+template <class... Cases> struct Overloaded : Cases... { using Cases::operator()...; };
+template <class... Cases> Overloaded(Cases...) -> Overloaded<Cases...>;
+
+// One buffer reused by every clause, so printing allocates only while the
+// longest clause so far grows it.
+std::string &clauseBuffer() {
+  static std::string buffer;
+  buffer.clear();
+  return buffer;
+}
+
+void writeClause(std::FILE *out, const std::string &clause) {
+  std::fwrite(clause.data(), 1, clause.size(), out);
+}
+
+void appendInt(std::string &out, int value) {
+  char digits[16];
+  auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+  out.append(digits, end);
+}
+
+void appendId(std::string &out, char prefix, int id) {
+  out += prefix;
+  appendInt(out, id);
+}
+
+void appendVarId(std::string &out, const Ast::Var *var) {
+  appendId(out, 'v', var->id);
+}
+void appendFunId(std::string &out, const Ast::Fun *fun) {
+  appendId(out, 'f', fun->id);
+}
+void appendStmtId(std::string &out, const Ast::Stmt *stmt) {
+  appendId(out, 's', stmt->id);
+}
+void appendExprId(std::string &out, const Ast::Expr *expr) {
+  appendId(out, 'e', expr->id);
+}
+
+// "%.12g", made to read back as a Prolog float: a plain integer form gets
+// ".0"; inf and nan are left as they are.
+void appendFloat(std::string &out, double value) {
+  char text[32];
+  int length = std::snprintf(text, sizeof text, "%.12g", value);
+  std::string_view formatted(text, static_cast<std::size_t>(length));
+  out += formatted;
+  bool integral = std::all_of(formatted.begin(), formatted.end(),
+                              [](char c) { return c == '-' || (c >= '0' && c <= '9'); });
+  if (integral) out += ".0";
+}
+
+bool isBareName(std::string_view name) {
+  return std::all_of(name.begin(), name.end(), [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+  });
+}
+
+// Names are bare unless they hold a character that a bare Prolog word cannot.
+void appendName(std::string &out, std::string_view name) {
+  if (isBareName(name)) {
+    out += name;
+    return;
+  }
+  out += '\'';
+  Ast::appendEscaped(out, name);
+  out += '\'';
+}
+
+void appendOffset(std::string &out, const Ast::Offset &offset) {
+  std::visit(Overloaded{[&](const Ast::FieldOffset &field) {
+                          out += "field(";
+                          appendName(out, field.fieldName);
+                          out += ')';
+                        },
+                        [&](const Ast::IndexOffset &index) {
+                          out += "idx(";
+                          appendExprId(out, index.index);
+                          out += ')';
+                        }},
+             offset);
+}
+
+void appendOffsets(std::string &out, const std::vector<Ast::Offset> &offsets) {
+  out += '[';
+  appendList(out, ", ", offsets, appendOffset);
+  out += ']';
+}
+
+void appendConstant(std::string &out, const Ast::Constant &constant) {
+  std::visit(Overloaded{[&](const Ast::StringConst &string) {
+                          out += "string('";
+                          out += string.text;
+                          out += "')";
+                        },
+                        [&](const Ast::IntConst &integer) {
+                          out += "number(";
+                          appendInt(out, integer.value);
+                          out += ')';
+                        },
+                        [&](const Ast::FloatConst &floating) {
+                          out += "number(";
+                          appendFloat(out, floating.value);
+                          out += ')';
+                        }},
+             constant);
+}
+
+// word(eN) or word(eN, eM): the shape of most expression terms.
+void appendApplication(std::string &out, std::string_view word, const Ast::Expr *first,
+                       const Ast::Expr *second = nullptr) {
+  out += word;
+  out += '(';
+  appendExprId(out, first);
+  if (second) {
+    out += ", ";
+    appendExprId(out, second);
+  }
+  out += ')';
+}
+
+void appendExprKind(std::string &out, const Ast::ExprKind &kind) {
+  std::visit(
+      Overloaded{[&](const Ast::ConstExpr &e) { appendConstant(out, e.value); },
+                 [&](const Ast::BinaryExpr &e) {
+                   appendApplication(out, binaryWords[static_cast<std::size_t>(e.op)], e.left,
+                                     e.right);
+                 },
+                 [&](const Ast::UnaryExpr &e) {
+                   appendApplication(out, unaryWords[static_cast<std::size_t>(e.op)], e.operand);
+                 },
+                 [&](const Ast::VariableExpr &e) {
+                   out += "variable(";
+                   appendName(out, e.var->name);
+                   out += ", ";
+                   appendOffsets(out, e.offsets);
+                   out += ')';
+                 },
+                 [&](const Ast::DerefExpr &e) {
+                   out += "deref(";
+                   appendExprId(out, e.pointer);
+                   out += ", ";
+                   appendOffsets(out, e.offsets);
+                   out += ')';
+                 },
+                 [&](const Ast::AddrOfExpr &e) { appendApplication(out, "addrof", e.operand); },
+                 [&](const Ast::AllocExpr &e) { appendApplication(out, "alloc", e.operand); },
+                 [&](const Ast::DeallocExpr &e) { appendApplication(out, "dealloc", e.operand); },
+                 [&](const Ast::VoidExpr &) { out += "void"; }},
+      kind);
+}
+
+void appendCall(std::string &out, const Ast::CallStmt &call) {
+  out += "call(";
+  if (call.result)
+    appendExprId(out, call.result);
+  else
+    out += "none";
+  out += ", ";
+  appendExprId(out, call.callee);
+  out += ", [";
+  appendList(out, ",", call.args, appendExprId);
+  out += "])";
+}
+
+void appendStmtKind(std::string &out, const Ast::StmtKind &kind) {
+  std::visit(
+      Overloaded{[&](const Ast::AssignStmt &s) {
+                   out += "assign(";
+                   appendExprId(out, s.lhs);
+                   out += ", ";
+                   appendExprId(out, s.rhs);
+                   out += ')';
+                 },
+                 [&](const Ast::CallStmt &s) { appendCall(out, s); },
+                 [&](const Ast::IfStmt &s) {
+                   out += "if(";
+                   appendExprId(out, s.cond);
+                   out += ", ";
+                   appendStmtId(out, s.thenStmt);
+                   out += ", ";
+                   appendStmtId(out, s.elseStmt);
+                   out += ')';
+                 },
+                 [&](const Ast::WhileStmt &s) {
+                   out += "while(";
+                   appendExprId(out, s.cond);
+                   out += ", ";
+                   appendStmtId(out, s.body);
+                   out += ')';
+                 },
+                 [&](const Ast::ReturnStmt &s) { appendApplication(out, "return", s.value); },
+                 [&](const Ast::BlockStmt &s) {
+                   out += "block([";
+                   appendList(out, ", ", s.stmts, appendStmtId);
+                   out += "])";
+                 },
+                 [&](const Ast::GotoStmt &s) {
+                   out += "goto(";
+                   appendStmtId(out, s.target);
+                   out += ')';
+                 },
+                 [&](const Ast::SkipStmt &) { out += "skip"; }},
+      kind);
+}
+
+// entry(sN), or entry() when there is none.
+void appendEntry(std::string &out, const Ast::Stmt *entry) {
+  out += "entry(";
+  if (entry) appendStmtId(out, entry);
+  out += ')';
+}
+
+void print_prog(std::FILE *out, const Ast::Module &module) {
+  std::string &clause = clauseBuffer();
+  clause += "prog(globals([";
+  bool first = true;
+  for (const Ast::Var &var : module.vars.oldestFirst()) {
+    if (!var.isGlobal || var.isFunction) continue;
+    if (!first) clause += ", ";
+    first = false;
+    appendVarId(clause, &var);
+  }
+  clause += "]), functions([";
+  appendList(clause, ", ", module.funs.oldestFirst(),
+             [](std::string &text, const Ast::Fun &fun) { appendFunId(text, &fun); });
+  clause += "]), ";
+  appendEntry(clause, module.entry);
+  clause += ").\n";
+  writeClause(out, clause);
+}
+
+template <class Record, class Print>
+void printGroup(std::FILE *out, const Ast::RecordList<Record> &records, Print print) {
+  for (const Record &record : records)
+    print(out, record);
+}
+
+} // namespace
+
+std::string string_of_fun_id(int id) {
+  std::string text;
+  appendId(text, 'f', id);
+  return text;
+}
+
+std::string string_of_var_id(int id) {
+  std::string text;
+  appendId(text, 'v', id);
+  return text;
+}
+
+std::string string_of_stmt_id(int id) {
+  std::string text;
+  appendId(text, 's', id);
+  return text;
+}
+
+std::string string_of_expr_id(int id) {
+  std::string text;
+  appendId(text, 'e', id);
+  return text;
+}
+
+std::string offsetToString(const Ast::Offset &offset) {
+  std::string text;
+  appendOffset(text, offset);
+  return text;
+}
+
+void print_fun(std::FILE *out, const Ast::Fun &fun) {
+  std::string &clause = clauseBuffer();
+  clause += "func(";
+  appendFunId(clause, &fun);
+  clause += ", ";
+  appendName(clause, fun.name);
+  clause += ", formals([";
+  appendList(clause, ",", fun.formals, appendVarId);
+  clause += "]), locals([";
+  appendList(clause, ",", fun.locals, appendVarId);
+  clause += "]), ";
+  appendEntry(clause, fun.entry);
+  clause += ").\n";
+  writeClause(out, clause);
+}
+
+void print_stmt(std::FILE *out, const Ast::Stmt &stmt) {
+  std::string &clause = clauseBuffer();
+  clause += "stmt(";
+  appendStmtId(clause, &stmt);
+  clause += ", ";
+  appendStmtKind(clause, stmt.kind);
+  clause += ").\n";
+  writeClause(out, clause);
+}
+
+void print_expr(std::FILE *out, const Ast::Expr &expr) {
+  std::string &clause = clauseBuffer();
+  clause += "expr(";
+  appendExprId(clause, &expr);
+  clause += ", ";
+  appendExprKind(clause, expr.kind);
+  clause += ").\n";
+  writeClause(out, clause);
+}
+
+void print_var(std::FILE *out, const Ast::Var &var) {
+  std::string &clause = clauseBuffer();
+  clause += "var(";
+  appendVarId(clause, &var);
+  clause += ", ";
+  appendName(clause, var.name);
+  clause += ").\n";
+  writeClause(out, clause);
+}
+
+void dumpModule(std::FILE *out, const Ast::Module &module) {
+  print_prog(out, module);
+  std::fputc('\n', out);
+  printGroup(out, module.funs, print_fun);
+  std::fputc('\n', out);
+  printGroup(out, module.stmts, print_stmt);
+  std::fputc('\n', out);
+  printGroup(out, module.exprs, print_expr);
+  std::fputc('\n', out);
+  printGroup(out, module.vars, print_var);
+}
+
+} // namespace PrintAst

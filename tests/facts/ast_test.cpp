@@ -8,9 +8,8 @@
 namespace {
 
 // Read during static initialisation, before any test has made a record.
-const std::array<int, 5> countersAtStart = {Ast::module_counter, Ast::fun_counter,
-                                            Ast::var_counter, Ast::stmt_counter,
-                                            Ast::expr_counter};
+const std::array<int, 5> countersAtStart = {Ast::module_counter, Ast::fun_counter, Ast::var_counter,
+                                            Ast::stmt_counter, Ast::expr_counter};
 
 TEST(AstCounters, StartAtZeroSoTheFirstIdIsOne) {
   EXPECT_EQ(countersAtStart, (std::array<int, 5>{0, 0, 0, 0, 0}));

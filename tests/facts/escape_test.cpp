@@ -31,8 +31,7 @@ std::string expectedEscape(int byte) {
   case 92:
     return "\\\\";
   }
-  if (byte >= 32 && byte <= 126)
-    return std::string(1, static_cast<char>(byte));
+  if (byte >= 32 && byte <= 126) return std::string(1, static_cast<char>(byte));
   char octal[8];
   std::snprintf(octal, sizeof octal, "\\%03o", static_cast<unsigned>(byte));
   return octal;

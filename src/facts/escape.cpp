@@ -37,10 +37,12 @@ void appendByte(std::string &out, unsigned char byte) {
   } else if (byte >= 32 && byte <= 126) {
     out += static_cast<char>(byte);
   } else {
-    const char octal[4] = {'\\', static_cast<char>('0' + (byte >> 6)),
+    // Prolog reads octal digits greedily up to a closing backslash, so the
+    // escape is closed: "\001\" followed by "2" stays byte 1 then "2".
+    const char octal[5] = {'\\', static_cast<char>('0' + (byte >> 6)),
                            static_cast<char>('0' + ((byte >> 3) & 7)),
-                           static_cast<char>('0' + (byte & 7))};
-    out.append(octal, 4);
+                           static_cast<char>('0' + (byte & 7)), '\\'};
+    out.append(octal, 5);
   }
 }
 

@@ -68,12 +68,14 @@ void appendFloat(std::string &out, double value) {
 }
 
 bool isBareName(std::string_view name) {
-  return std::all_of(name.begin(), name.end(), [](char c) {
+  // An empty name would leave an empty argument: it is quoted too.
+  return !name.empty() && std::all_of(name.begin(), name.end(), [](char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
   });
 }
 
-// Names are bare unless they hold a character that a bare Prolog word cannot.
+// A name holding anything but ASCII letters, digits and "_" is quoted, so
+// that the clause reads back as Prolog.
 void appendName(std::string &out, std::string_view name) {
   if (isBareName(name)) {
     out += name;

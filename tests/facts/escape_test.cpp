@@ -33,7 +33,7 @@ std::string expectedEscape(int byte) {
   }
   if (byte >= 32 && byte <= 126) return std::string(1, static_cast<char>(byte));
   char octal[8];
-  std::snprintf(octal, sizeof octal, "\\%03o", static_cast<unsigned>(byte));
+  std::snprintf(octal, sizeof octal, "\\%03o\\", static_cast<unsigned>(byte));
   return octal;
 }
 
@@ -53,10 +53,13 @@ TEST(EscapeString, Texts) {
       {"", ""},
       {"A", "A"},
       {"it's\n", "it\\'s\\n"},
-      {std::string("\x01", 1), "\\001"},
-      {std::string("a\0b", 3), "a\\000b"},
-      {"\x1b[0m", "\\033[0m"},
-      {"\xff\xfe", "\\377\\376"},
+      {std::string("\x01", 1), "\\001\\"},
+      {"\x01"
+       "2",
+       "\\001\\2"},
+      {std::string("a\0b", 3), "a\\000\\b"},
+      {"\x1b[0m", "\\033\\[0m"},
+      {"\xff\xfe", "\\377\\\\376\\"},
       {"say \"hi\"\\", "say \\\"hi\\\"\\\\"},
   };
   for (const Case &c : cases)

@@ -180,7 +180,7 @@ TEST(PrintExpr, EveryKind) {
       {Ast::ConstExpr{Ast::IntConst{1073741823}}, "number(1073741823)"},
       {Ast::ConstExpr{Ast::IntConst{-1073741824}}, "number(-1073741824)"},
       {Ast::ConstExpr{Ast::StringConst{"A"}}, "string('A')"},
-      {Ast::ConstExpr{Ast::StringConst{"\\001"}}, "string('\\001')"},
+      {Ast::ConstExpr{Ast::StringConst{"\\001\\"}}, "string('\\001\\')"},
       {Ast::ConstExpr{Ast::StringConst{""}}, "string('')"},
       {Ast::BinaryExpr{Ast::BinaryOp::Sub, e1, e2}, "sub(e1, e2)"},
       {Ast::UnaryExpr{Ast::UnaryOp::Not, e6}, "not(e6)"},

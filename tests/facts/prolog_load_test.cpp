@@ -20,8 +20,8 @@ bool haveSwipl() {
   return std::system("command -v swipl >/dev/null 2>&1") == 0;
 }
 
-int runSwipl(const std::string &goal) {
-  return std::system(("swipl --on-error=status -g \"" + goal + "\" </dev/null").c_str());
+int runSwipl(const std::string &arguments) {
+  return std::system(("swipl --on-error=status " + arguments + " </dev/null").c_str());
 }
 
 struct Builder {
@@ -85,23 +85,48 @@ void buildEverything(Builder &b) {
   b.module.entry = main->entry;
 }
 
+void writeFactFile(const std::string &path, const Ast::Module &module) {
+  std::FILE *out = std::fopen(path.c_str(), "w");
+  ASSERT_NE(out, nullptr);
+  PrintAst::dumpModule(out, module);
+  ASSERT_EQ(std::fclose(out), 0);
+}
+
+int consult(const std::string &path) {
+  return runSwipl("-g \"consult('" + path + "'), halt\"");
+}
+
+TEST(FactFile, EmptyProgramConsultsInSwiProlog) {
+  if (!haveSwipl()) GTEST_SKIP() << "swipl is not installed";
+  const std::string path = testing::TempDir() + "varnel_facts_empty_test.pl";
+  writeFactFile(path, Ast::dummy_module());
+  EXPECT_EQ(consult(path), 0);
+  std::remove(path.c_str());
+}
+
 TEST(FactFile, ConsultsInSwiProlog) {
   if (!haveSwipl()) GTEST_SKIP() << "swipl is not installed";
   const std::string path = testing::TempDir() + "varnel_facts_load_test.pl";
   Builder b;
   buildEverything(b);
-  std::FILE *out = std::fopen(path.c_str(), "w");
-  ASSERT_NE(out, nullptr);
-  PrintAst::dumpModule(out, b.module);
-  ASSERT_EQ(std::fclose(out), 0);
+  writeFactFile(path, b.module);
 
-  EXPECT_EQ(runSwipl("consult('" + path + "'), halt"), 0);
-  // Floats come back as floats and the quoted name as the same atom.
-  EXPECT_EQ(runSwipl("consult('" + path + "'), " +
-                     "expr(_, number(X)), float(X), X =:= 123456789012.0, " +
-                     "var(_, N), atom_codes(N, \\`fn_a$b\\`), " +
-                     "expr(_, string(S)), atom_codes(S, \\`it's\\n\\`), halt"),
+  EXPECT_EQ(consult(path), 0);
+  // Every identifier and variable name that a clause uses has its own clause.
+  EXPECT_EQ(runSwipl(std::string(VARNEL_SOURCE_DIR) + "/tools/check_facts.pl -- '" + path + "'"),
             0);
+
+  // Floats come back as floats, and quoted names and strings as the same atoms.
+  const std::string checks = testing::TempDir() + "varnel_facts_load_checks.pl";
+  std::ofstream(checks) << "check :- consult('" << path << "'),\n"
+                        << "  expr(_, number(X)), float(X), X =:= 123456789012.0,\n"
+                        << "  var(_, 'fn_a$b'),\n"
+                        << "  expr(_, variable(_, [field('f$g')])),\n"
+                        << "  expr(_, string(S)), atom_codes(S, `it's\\n`),\n"
+                        // Every byte reads back as itself, octal escapes included.
+                        << "  numlist(0, 255, All), expr(_, string(B)), atom_codes(B, All).\n";
+  EXPECT_EQ(runSwipl("-g check -t halt '" + checks + "'"), 0);
+  std::remove(checks.c_str());
   std::remove(path.c_str());
 }
 

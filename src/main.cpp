@@ -1,3 +1,5 @@
 #include "driver/main.h"
 
-int main(int argc, char **argv) { return Main::wrapMain(argc, argv); }
+int main(int argc, char **argv) {
+  return Main::runProgram(argc, argv);
+}

@@ -32,6 +32,9 @@ const Type *intPtrType();
 const Type *uintPtrType();
 const Type *doubleType();
 const Type *boolType();
+// The shared attribute-less integer/floating type of a kind.
+const Type *intTypeOfKind(IKind k);
+const Type *floatTypeOfKind(FKind k);
 // The type of sizeof/__alignof__ results (unsigned int).
 const Type *typeOfSizeOf();
 // The type of a string literal (char const * or char *, see above).
@@ -47,6 +50,8 @@ const Type *mkFunType(Arena &a, const Type *ret, std::optional<std::vector<Param
 const Type *mkNamedType(Arena &a, Typeinfo *ti, Attributes attrs = {});
 const Type *mkCompType(Arena &a, Compinfo *ci, Attributes attrs = {});
 const Type *mkEnumType(Arena &a, Enuminfo *ei, Attributes attrs = {});
+const Type *mkVoidType(Arena &a, Attributes attrs = {});
+const Type *mkBuiltinVaListType(Arena &a, Attributes attrs = {});
 // The same type with other attributes.
 const Type *typeWithAttrs(Arena &a, const Type *t, Attributes attrs);
 
@@ -57,18 +62,38 @@ void addAttribute(Attributes &list, Attribute attr);
 Attributes addAttributes(const Attributes &a, const Attributes &b);
 bool hasAttribute(std::string_view name, const Attributes &list);
 Attributes dropAttribute(std::string_view name, const Attributes &list);
+// The first attribute of that name, or null.
+const Attribute *findAttribute(std::string_view name, const Attributes &list);
+Attributes dropAttributes(const std::vector<std::string_view> &names, const Attributes &list);
 // The attributes of a type (its own, not those behind a typedef).
 const Attributes &typeAttrs(const Type *t);
+// The type with attrs added (t itself when attrs is empty) / with the named
+// attributes removed (t itself when none is there).
+const Type *typeAddAttributes(Arena &a, const Attributes &attrs, const Type *t);
+const Type *typeRemoveAttributes(Arena &a, const std::vector<std::string_view> &names,
+                                 const Type *t);
+Attribute mkAttr(std::string name, std::vector<const AttrParam *> params = {});
+const AttrParam *mkAInt(Arena &a, long long n);
+const AttrParam *mkAStr(Arena &a, std::string s);
+const AttrParam *mkACons(Arena &a, std::string name, std::vector<const AttrParam *> params = {});
 
 // ------------------------------------------------------------ expressions
 const Exp *zero(); // 0 of kind int
 const Exp *one();  // 1 of kind int
 const Exp *mone(); // -1 of kind int
 const Exp *integer(Arena &a, long long n);
-// A constant of kind k, truncated to the kind's width (warning under warn-all).
+// A constant of kind k, truncated to the kind's width (warning under warn-all:
+// "Truncating integer 0x… to 0x…", with the current location). _Bool gives 0/1.
 const Exp *kinteger(Arena &a, IKind k, long long n);
+// n as a value of kind k (sign-extended for signed kinds), and whether that
+// changed it.
+std::pair<long long, bool> truncateInteger(IKind k, long long n);
+// Size in bytes of an integer kind.
+int bytesSizeOfInt(IKind k);
 const Exp *mkConst(Arena &a, Constant c);
 const Exp *mkString(Arena &a, std::string bytes);
+const Exp *mkChr(Arena &a, char c);
+const Exp *mkReal(Arena &a, double value, FKind k, std::optional<std::string> text = {});
 const Exp *mkLvalExp(Arena &a, const Lval *lv);
 const Exp *mkAddrOf(Arena &a, const Lval *lv);
 const Exp *mkStartOf(Arena &a, const Lval *lv);
@@ -81,10 +106,14 @@ const Exp *mkSizeOfStr(Arena &a, std::string s);
 const Exp *mkAlignOf(Arena &a, const Type *t);
 const Exp *mkAlignOfE(Arena &a, const Exp *e);
 // The value of an integer or character constant, under any number of casts.
+// Character constants count with their C value (plain char is signed).
 std::optional<long long> isInteger(const Exp *e);
+bool isZero(const Exp *e);
 
 // ------------------------------------------------------------ lvalues and offsets
 const Lval *var(Arena &a, Varinfo *v);
+// As CIL's mkMem: *&lv gives lv (plus off), *array gives array[0] (plus off);
+// otherwise the memory lvalue. mkLval builds the lvalue as given.
 const Lval *mkMem(Arena &a, const Exp *addr, const Offset *off = noOffset());
 const Lval *mkLval(Arena &a, Lval::HostKind host, Varinfo *v, const Exp *mem, const Offset *off);
 const Offset *mkField(Arena &a, const Fieldinfo *f, const Offset *rest = noOffset());
@@ -92,6 +121,8 @@ const Offset *mkIndex(Arena &a, const Exp *i, const Offset *rest = noOffset());
 // `off` with `toadd` appended at the end.
 const Offset *addOffset(Arena &a, const Offset *toadd, const Offset *off);
 const Lval *addOffsetLval(Arena &a, const Offset *toadd, const Lval *lv);
+// Splits off the last element: (the rest, the last alone); both NoOffset for NoOffset.
+std::pair<const Offset *, const Offset *> removeOffset(Arena &a, const Offset *off);
 
 // ------------------------------------------------------------ type queries
 // Follows typedefs; the result keeps its own attributes only.
@@ -107,9 +138,15 @@ bool isArrayType(const Type *t);
 bool isFunctionType(const Type *t);
 bool isIntegralType(const Type *t);
 bool isArithmeticType(const Type *t);
+bool isVoidType(const Type *t);
+bool isVoidPtrType(const Type *t);
+// Whether bitsSizeOf succeeds.
+bool isCompleteType(const Type *t);
 bool isSignedKind(IKind k);
-// Signature equality as CIL decides "same type" (typedefs unrolled, names of
-// parameters ignored, attributes compared).
+// Signature equality as CIL decides "same type" (cil-lowering 1.4: typedefs
+// unrolled with the uses' attributes added, struct/union by kind and name with
+// cattr added, enums by name, parameter names and attributes ignored,
+// array lengths structurally, attributes compared).
 bool typeSigEqual(const Type *a, const Type *b);
 
 // ------------------------------------------------------------ layout (layout.cpp)
@@ -133,6 +170,7 @@ Stmt *mkStmt(Arena &a, Stmt::Kind kind);
 Stmt *mkEmptyStmt(Arena &a);
 Stmt *mkStmtOneInstr(Arena &a, const Instr *i);
 Stmt *mkInstrStmt(Arena &a, std::vector<const Instr *> instrs);
+Stmt *mkBlockStmt(Arena &a, Block *b);
 Block *mkBlock(Arena &a, std::vector<Stmt *> stmts);
 const Instr *mkSet(Arena &a, const Lval *lv, const Exp *e, Location loc);
 const Instr *mkCall(Arena &a, const Lval *result, const Exp *fn, std::vector<const Exp *> args,
@@ -158,7 +196,15 @@ void iterGlobals(File &file, const std::function<void(Global *)> &f);
 // The file's init function, made on first use: "__globinit_" + the base name.
 Fundec *getGlobInit(File &file);
 std::string globInitName(std::string_view fileName);
+// A global variable: vglob, no storage, unknown vdecl, a fresh vid.
 Varinfo *makeGlobalVar(Arena &a, std::string name, const Type *t);
+// A function `void name(void)` with an empty body and nothing else.
+Fundec *emptyFunction(Arena &a, std::string name);
+// The process-wide counters of varinfo ids and compinfo keys (from 1).
+int newVID();
+int newCompKey();
+// A global's location; the unknown location for GText.
+Location get_globalLoc(const Global *g);
 Global *mkGlobal(Arena &a, Global::Kind kind, Location loc);
 
 } // namespace cil

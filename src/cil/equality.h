@@ -2,8 +2,12 @@
 
 // Value equality and bounded hashing of expressions, lvalues and statements,
 // for tables keyed by the shape of a node rather than its identity. Struct,
-// union, enum and typedef descriptors compare by identity, and so does a
-// goto's target statement; everything else compares component by component.
+// union, enum and typedef descriptors compare by identity, and so do fields,
+// variables (one varinfo per variable, unique vid: see equality.cpp) and a
+// goto's target statement; a switch's case list compares by the labels of
+// its statements (the statements themselves are compared in the body);
+// everything else compares component by component. Nodes equal by these
+// functions hash alike. Equality does not recurse on expression depth.
 
 #include "cil/model.h"
 
@@ -16,10 +20,15 @@ bool lvalEqual(const Lval *a, const Lval *b);
 bool offsetEqual(const Offset *a, const Offset *b);
 bool typeEqual(const Type *a, const Type *b);
 bool stmtEqual(const Stmt *a, const Stmt *b);
+bool blockEqual(const Block *a, const Block *b);
+bool attrParamEqual(const AttrParam *a, const AttrParam *b);
+bool attributeEqual(const Attribute &a, const Attribute &b);
+bool attributesEqual(const Attributes &a, const Attributes &b);
 
 // Hashes look at a bounded part of the node, so hashing costs constant time.
 std::size_t expHash(const Exp *e);
 std::size_t lvalHash(const Lval *lv);
+std::size_t offsetHash(const Offset *o);
 std::size_t stmtHash(const Stmt *s);
 
 struct ExpHash {

@@ -43,6 +43,11 @@ void log(const std::string &msg);
 // Context stack: entries print as "  Context : <text>\n", most recent first.
 void pushContext(std::string text);
 void popContext();
+// Prints the context stack on standard error (nothing when it is empty).
+void showContext();
+// Prints "\n<line>\n" on standard error, then the context when asked.
+// The common tail of every reporter; sets no flag and raises nothing.
+void report(const std::string &line, bool withContext);
 
 } // namespace Errormsg
 
@@ -80,4 +85,12 @@ void traceAddSys(const std::string &name);
 // Splits at commas, ignoring empty pieces (no trimming), and adds each.
 void traceAddMulti(const std::string &names);
 bool traceActive(const std::string &name);
+// When sys is active: "<indent>%%% <sys>: <msg>" on standard error, flushed.
+void trace(const std::string &sys, const std::string &msg);
+// trace, then indent by 2 (only when sys is active).
+void tracei(const std::string &sys, const std::string &msg);
+// Outdent by 2 (never below 0), then trace (only when sys is active).
+void traceu(const std::string &sys, const std::string &msg);
+// Deactivates every subsystem and resets the indent (for tests).
+void traceReset();
 } // namespace Trace

@@ -1,0 +1,146 @@
+// Reporting: the Errormsg and Cil reporters of cil-services 10.1/10.2, the
+// current location and the settings flags.
+
+#include "cil/errormsg.h"
+
+#include <string>
+#include <vector>
+
+namespace Errormsg {
+
+bool hadErrors = false;
+bool verboseFlag = false;
+bool warnFlag = false;
+bool debugFlag = false;
+bool flushOutput = false;
+std::FILE *logChannel = stderr;
+
+namespace {
+
+std::vector<std::string> &contextStack() {
+  static std::vector<std::string> stack;
+  return stack;
+}
+
+void put(const std::string &text) {
+  std::fwrite(text.data(), 1, text.size(), stderr);
+  std::fflush(stderr);
+}
+
+} // namespace
+
+// Shared by both families: the message line, then (when asked) the context.
+void report(const std::string &line, bool withContext) {
+  put("\n" + line + "\n");
+  if (withContext)
+    showContext();
+}
+
+void showContext() {
+  const auto &stack = contextStack();
+  std::string text;
+  for (auto it = stack.rbegin(); it != stack.rend(); ++it)
+    text += "  Context : " + *it + "\n";
+  if (!text.empty())
+    put(text);
+}
+
+void bug(const std::string &msg) {
+  hadErrors = true;
+  report("Bug: " + msg, true);
+  throw Error();
+}
+
+void error(const std::string &msg) {
+  hadErrors = true;
+  report("Error: " + msg, true);
+  throw Error();
+}
+
+void unimp(const std::string &msg) {
+  hadErrors = true;
+  report("Unimplemented: " + msg, true);
+  throw Error();
+}
+
+void warn(const std::string &msg) { report("Warning: " + msg, true); }
+
+void warnOpt(const std::string &msg) {
+  if (warnFlag)
+    warn(msg);
+}
+
+void log(const std::string &msg) {
+  std::FILE *out = logChannel ? logChannel : stderr;
+  std::fwrite(msg.data(), 1, msg.size(), out);
+  std::fflush(out);
+}
+
+void s() { throw Error(); }
+
+void pushContext(std::string text) { contextStack().push_back(std::move(text)); }
+
+void popContext() {
+  auto &stack = contextStack();
+  if (!stack.empty())
+    stack.pop_back();
+}
+
+} // namespace Errormsg
+
+namespace cil {
+
+Location currentLoc{};
+
+std::string d_loc(const Location &loc) {
+  return std::string(loc.file) + ":" + std::to_string(loc.line);
+}
+
+namespace {
+std::string here() { return d_loc(currentLoc) + ": "; }
+} // namespace
+
+void bug(const std::string &msg) {
+  Errormsg::hadErrors = true;
+  Errormsg::report(here() + "Bug: " + msg, true);
+  throw Errormsg::Error();
+}
+
+void error(const std::string &msg) {
+  Errormsg::hadErrors = true;
+  Errormsg::report(here() + "Error: " + msg, false);
+  throw Errormsg::Error();
+}
+
+void unimp(const std::string &msg) {
+  Errormsg::hadErrors = true;
+  Errormsg::report(here() + "Unimplemented: " + msg, false);
+  throw Errormsg::Error();
+}
+
+void errorLoc(const Location &loc, const std::string &msg) {
+  Errormsg::hadErrors = true;
+  Errormsg::report(d_loc(loc) + ": Error: " + msg, true);
+  throw Errormsg::Error();
+}
+
+void warn(const std::string &msg) { Errormsg::report(here() + "Warning: " + msg, false); }
+
+void warnOpt(const std::string &msg) {
+  if (Errormsg::warnFlag)
+    warn(msg);
+}
+
+void warnContext(const std::string &msg) { Errormsg::report(here() + "Warning: " + msg, true); }
+
+void warnContextOpt(const std::string &msg) {
+  if (Errormsg::warnFlag)
+    Errormsg::report(here() + "Warning: " + msg, false);
+  Errormsg::showContext();
+}
+
+void warnLoc(const Location &loc, const std::string &msg) {
+  Errormsg::report(d_loc(loc) + ": Warning: " + msg, true);
+}
+
+} // namespace cil

@@ -1,0 +1,956 @@
+#include "cil/mergecil.h"
+
+#include "cil/cil.h"
+#include "cil/errormsg.h"
+#include "cil/merge_names.h"
+#include "cil/printer.h"
+#include "cil/visitor.h"
+
+#include <algorithm>
+#include <deque>
+#include <unordered_map>
+#include <unordered_set>
+
+namespace Mergecil {
+
+namespace {
+
+using namespace cil;
+
+// A type combination failed; `reason` is CIL's parenthesised explanation.
+struct CombineFailure {
+  std::string reason;
+};
+
+// One declaration of a name in one file. Nodes of one space that stand for
+// the same entity are joined; the root of a class is its representative.
+struct Node {
+  std::string name;
+  int file = 0;
+  int index = 0;        // declaration index within the file
+  bool defined = false; // has a definition (a location)
+  void *data = nullptr; // Varinfo*, Compinfo*, Enuminfo* or Typeinfo*
+  Node *parent = nullptr;
+  bool intEnum = false; // an enum class that became `int`
+};
+
+// Is a a better representative than b? Defined first, then earliest file,
+// then earliest declaration.
+bool betterRep(const Node *a, const Node *b) {
+  if (a->defined != b->defined) return a->defined;
+  if (a->file != b->file) return a->file < b->file;
+  return a->index < b->index;
+}
+
+// Union-find with an undo log, so that an assumed isomorphism can be taken
+// back when it fails.
+class Classes {
+public:
+  Node *find(Node *n) const {
+    while (n->parent != n)
+      n = n->parent;
+    return n;
+  }
+
+  void join(Node *a, Node *b) {
+    Node *ra = find(a), *rb = find(b);
+    if (ra == rb) return;
+    Node *rep = betterRep(ra, rb) ? ra : rb;
+    Node *other = rep == ra ? rb : ra;
+    log_.push_back({other, other->parent, rep, rep->intEnum});
+    other->parent = rep;
+    rep->intEnum = rep->intEnum || other->intEnum;
+  }
+
+  void setIntEnum(Node *n) {
+    Node *r = find(n);
+    log_.push_back({r, r->parent, r, r->intEnum});
+    r->intEnum = true;
+  }
+
+  std::size_t mark() const { return log_.size(); }
+  void undoTo(std::size_t mark) {
+    while (log_.size() > mark) {
+      Change c = log_.back();
+      log_.pop_back();
+      c.node->parent = c.oldParent;
+      c.rep->intEnum = c.oldIntEnum;
+    }
+  }
+  // Once committed, changes are no longer undoable.
+  void commit() { log_.clear(); }
+
+private:
+  struct Change {
+    Node *node;
+    Node *oldParent;
+    Node *rep;
+    bool oldIntEnum;
+  };
+  std::vector<Change> log_;
+};
+
+class Merger {
+public:
+  Merger(std::vector<std::unique_ptr<File>> &files, std::string newName)
+      : files_(files), result_(std::make_unique<File>()) {
+    result_->fileName = std::move(newName);
+  }
+
+  std::unique_ptr<File> run() {
+    for (auto &f : files_) {
+      result_->keptArenas.push_back(f->arena);
+      for (auto &k : f->keptArenas)
+        result_->keptArenas.push_back(k);
+    }
+    for (int i = 0; i < static_cast<int>(files_.size()); ++i)
+      pass1(i, *files_[i]);
+    mergeSynonyms();
+    classes_.commit();
+    for (int i = 0; i < static_cast<int>(files_.size()); ++i)
+      pass2(i, *files_[i]);
+    result_->globals = std::move(typeStream_);
+    result_->globals.insert(result_->globals.end(), otherStream_.begin(), otherStream_.end());
+    renameLocals();
+    return std::move(result_);
+  }
+
+private:
+  Arena &arena() { return *result_->arena; }
+
+  // ---------------------------------------------------------------- nodes
+
+  Node *newNode(std::string name, int file, int index, void *data, bool defined) {
+    Node &n = nodes_.emplace_back();
+    n.name = std::move(name);
+    n.file = file;
+    n.index = index;
+    n.data = data;
+    n.defined = defined;
+    n.parent = &n;
+    return &n;
+  }
+
+  Node *compNode(Compinfo *ci, int file, int index) {
+    auto [it, fresh] = compNodes_.try_emplace(ci, nullptr);
+    if (fresh) {
+      it->second = newNode(ci->cname, file, index, ci, ci->cdefined);
+      compsByName_[ci->cname].push_back(it->second);
+    }
+    return it->second;
+  }
+  Node *enumNode(Enuminfo *ei, int file, int index) {
+    auto [it, fresh] = enumNodes_.try_emplace(ei, nullptr);
+    if (fresh) {
+      it->second = newNode(ei->ename, file, index, ei, !ei->eitems.empty());
+      enumsByName_[ei->ename].push_back(it->second);
+    }
+    return it->second;
+  }
+  Node *typedefNode(Typeinfo *ti, int file, int index) {
+    auto [it, fresh] = typedefNodes_.try_emplace(ti, nullptr);
+    if (fresh) {
+      it->second = newNode(ti->tname, file, index, ti, true);
+      typedefsByName_[ti->tname].push_back(it->second);
+    }
+    return it->second;
+  }
+
+  Compinfo *repComp(Compinfo *ci) {
+    auto it = compNodes_.find(ci);
+    return it == compNodes_.end() ? ci : static_cast<Compinfo *>(classes_.find(it->second)->data);
+  }
+  Typeinfo *repTypedef(Typeinfo *ti) {
+    auto it = typedefNodes_.find(ti);
+    return it == typedefNodes_.end() ? ti
+                                     : static_cast<Typeinfo *>(classes_.find(it->second)->data);
+  }
+  // Null when the enum became `int`.
+  Enuminfo *repEnum(Enuminfo *ei) {
+    auto it = enumNodes_.find(ei);
+    if (it == enumNodes_.end()) return ei;
+    Node *r = classes_.find(it->second);
+    return r->intEnum ? nullptr : static_cast<Enuminfo *>(r->data);
+  }
+  Varinfo *repVar(Varinfo *vi) {
+    auto it = varNodes_.find(vi);
+    return it == varNodes_.end() ? vi : static_cast<Varinfo *>(classes_.find(it->second)->data);
+  }
+
+  // ---------------------------------------------------------------- pass 1
+
+  void pass1(int fileIndex, File &file) {
+    if (file.globinit) {
+      Errormsg::warn("Merging file " + file.fileName + " has global initializer");
+      Errormsg::s();
+    }
+    int index = 0;
+    for (Global *g : file.globals) {
+      ++index;
+      currentLoc = g->loc;
+      switch (g->kind) {
+      case Global::GVarDecl:
+      case Global::GVar:
+        declareExternal(fileIndex, index, g->varinfo, g->kind == Global::GVar, file);
+        break;
+      case Global::GFun:
+        declareExternal(fileIndex, index, g->fundec->svar, true, file);
+        if (g->fundec->svar->vinline && g->fundec->svar->vstorage == Storage::Static)
+          inlineFunctions_.push_back(g->fundec);
+        break;
+      case Global::GCompTag:
+      case Global::GCompTagDecl:
+        compNode(g->compinfo, fileIndex, index);
+        g->compinfo->creferenced = false;
+        break;
+      case Global::GEnumTag:
+      case Global::GEnumTagDecl:
+        enumNode(g->enuminfo, fileIndex, index);
+        g->enuminfo->ereferenced = false;
+        break;
+      case Global::GType:
+        typedefNode(g->typeinfo, fileIndex, index);
+        g->typeinfo->treferenced = false;
+        break;
+      default:
+        break;
+      }
+    }
+  }
+
+  void declareExternal(int fileIndex, int index, Varinfo *vi, bool defined, File &file) {
+    vi->vreferenced = false;
+    if (vi->vstorage == Storage::Static) return;
+    auto known = varNodes_.find(vi);
+    if (known != varNodes_.end()) {
+      // A later declaration of a variable already seen in this file.
+      if (defined && !known->second->defined) known->second->defined = true;
+      return;
+    }
+    varNames_.registerName(vi->vname);
+    Node *node = newNode(vi->vname, fileIndex, index, vi, defined);
+    varNodes_.emplace(vi, node);
+    auto [it, first] = externals_.try_emplace(vi->vname, node);
+    if (first) return;
+    Node *oldRep = classes_.find(it->second);
+    Varinfo *old = static_cast<Varinfo *>(oldRep->data);
+    const Type *combined;
+    try {
+      combined = combineTypes(old->vtype, vi->vtype);
+    } catch (const CombineFailure &failure) {
+      error("Incompatible declaration for " + vi->vname + " (from " + file.fileName + "(" +
+            std::to_string(fileIndex) + ")).\nPrevious was at " + d_loc(old->vdecl) + " (from " +
+            files_[oldRep->file]->fileName + " (" + std::to_string(oldRep->file) + ")) " +
+            failure.reason);
+    }
+    classes_.join(oldRep, node);
+    classes_.commit();
+    Varinfo *rep = static_cast<Varinfo *>(classes_.find(node)->data);
+    // Top-level const is dropped when only one side had it.
+    bool oldConst = hasAttribute("const", typeAttrs(old->vtype));
+    bool newConst = hasAttribute("const", typeAttrs(vi->vtype));
+    if (oldConst != newConst) combined = typeRemoveAttributes(arena(), {"const"}, combined);
+    Storage oldStorage = old->vstorage, newStorage = vi->vstorage;
+    rep->vtype = combined;
+    rep->vattr = addAttributes(old->vattr, vi->vattr);
+    rep->vstorage = combineStorage(vi->vname, oldStorage, newStorage, old->vdecl);
+  }
+
+  static const char *storageName(Storage s) {
+    switch (s) {
+    case Storage::Static:
+      return "static";
+    case Storage::Register:
+      return "register";
+    case Storage::Extern:
+      return "extern";
+    case Storage::NoStorage:
+      break;
+    }
+    return "";
+  }
+
+  Storage combineStorage(const std::string &name, Storage old, Storage now, const Location &at) {
+    if (old == now || now == Storage::Extern) return old;
+    if (old == Storage::Extern) return now;
+    if (old == Storage::Static && now == Storage::NoStorage) return old;
+    warn(std::string("Inconsistent storage specification for ") + name + ". Now is " +
+         storageName(now) + " and previous was " + storageName(old) + " at " + d_loc(at));
+    return now;
+  }
+
+  // ---------------------------------------------------------------- combining types
+
+  const Type *combineTypes(const Type *oldT, const Type *newT) {
+    if (oldT == newT) return oldT;
+    if (oldT->kind == Type::TNamed && newT->kind == Type::TNamed) {
+      Typeinfo *a = oldT->typeinfo, *b = newT->typeinfo;
+      if (repTypedef(a) == repTypedef(b)) return oldT;
+      matchTypedefs(a, b);
+      return oldT;
+    }
+    if (newT->kind == Type::TNamed) {
+      const Type *r = combineTypes(oldT, newT->typeinfo->ttype);
+      return typeAddAttributes(arena(), newT->attrs, r);
+    }
+    if (oldT->kind == Type::TNamed) {
+      const Type *r = combineTypes(oldT->typeinfo->ttype, newT);
+      return typeAddAttributes(arena(), oldT->attrs, r);
+    }
+    Attributes attrs = addAttributes(oldT->attrs, newT->attrs);
+    switch (oldT->kind) {
+    case Type::TVoid:
+      if (newT->kind == Type::TVoid) return mkVoidType(arena(), attrs);
+      break;
+    case Type::TInt:
+      if (newT->kind == Type::TInt) {
+        if (oldT->ikind != newT->ikind)
+          throw CombineFailure{"(different integer types " + d_type(oldT) + " and " + d_type(newT) +
+                               ")"};
+        return mkIntType(arena(), oldT->ikind, attrs);
+      }
+      if (newT->kind == Type::TEnum && oldT->ikind == IKind::IInt) return newT;
+      break;
+    case Type::TFloat:
+      if (newT->kind == Type::TFloat) {
+        if (oldT->fkind != newT->fkind) throw CombineFailure{"(different floating point types)"};
+        return mkFloatType(arena(), oldT->fkind, attrs);
+      }
+      break;
+    case Type::TEnum:
+      if (newT->kind == Type::TEnum) {
+        matchEnums(oldT->enuminfo, newT->enuminfo);
+        return mkEnumType(arena(), oldT->enuminfo, attrs);
+      }
+      if (newT->kind == Type::TInt && newT->ikind == IKind::IInt) return oldT;
+      break;
+    case Type::TComp:
+      if (newT->kind == Type::TComp) {
+        matchComps(oldT->compinfo, newT->compinfo);
+        return mkCompType(arena(), oldT->compinfo, attrs);
+      }
+      break;
+    case Type::TArray:
+      if (newT->kind == Type::TArray) {
+        const Type *elem = combineTypes(oldT->base, newT->base);
+        const Exp *len = oldT->length ? oldT->length : newT->length;
+        if (oldT->length && newT->length) {
+          auto a = isInteger(constFold(arena(), true, oldT->length));
+          auto b = isInteger(constFold(arena(), true, newT->length));
+          if (!a || !b || *a != *b) throw CombineFailure{"(different array sizes)"};
+        }
+        return mkArrayType(arena(), elem, len, attrs);
+      }
+      break;
+    case Type::TPtr:
+      if (newT->kind == Type::TPtr)
+        return mkPtrType(arena(), combineTypes(oldT->base, newT->base), attrs);
+      break;
+    case Type::TFun:
+      if (newT->kind == Type::TFun) return combineFunctions(oldT, newT, attrs);
+      break;
+    case Type::TBuiltin_va_list:
+      if (newT->kind == Type::TBuiltin_va_list) return mkBuiltinVaListType(arena(), attrs);
+      break;
+    case Type::TNamed:
+      break;
+    }
+    throw CombineFailure{"(different type constructors: " + d_type(oldT) + " vs. " + d_type(newT) +
+                         ")"};
+  }
+
+  const Type *combineFunctions(const Type *oldT, const Type *newT, Attributes attrs) {
+    if (hasAttribute("missingproto", oldT->attrs)) return newT;
+    if (hasAttribute("missingproto", newT->attrs)) return oldT;
+    const Type *ret = combineTypes(oldT->base, newT->base);
+    if (oldT->isVarArg != newT->isVarArg) throw CombineFailure{"(diferent vararg specifiers)"};
+    std::optional<std::vector<Param>> params;
+    if (!oldT->params)
+      params = newT->params;
+    else if (!newT->params)
+      params = oldT->params;
+    else {
+      const auto &a = *oldT->params, &b = *newT->params;
+      if (a.size() != b.size()) throw CombineFailure{"(different number of arguments)"};
+      params.emplace();
+      for (std::size_t i = 0; i < a.size(); ++i) {
+        Param p;
+        p.type = combineTypes(a[i].type, b[i].type);
+        p.name = b[i].name.empty() ? a[i].name : b[i].name;
+        p.attrs = addAttributes(a[i].attrs, b[i].attrs);
+        params->push_back(std::move(p));
+      }
+    }
+    return mkFunType(arena(), ret, std::move(params), oldT->isVarArg, std::move(attrs));
+  }
+
+  void matchComps(Compinfo *a, Compinfo *b) {
+    Node *na = compNode(a, 0, 0), *nb = compNode(b, 0, 0);
+    Node *ra = classes_.find(na), *rb = classes_.find(nb);
+    if (ra == rb) return;
+    if (a->cstruct != b->cstruct) throw CombineFailure{"(different struct/union types)"};
+    std::size_t fa = a->cfields.size(), fb = b->cfields.size();
+    if (fa != 0 && fb != 0 && fa != fb)
+      throw CombineFailure{"(different number of fields in " + a->cname + " and " + b->cname +
+                           ": " + std::to_string(fa) + " != " + std::to_string(fb) + ".)"};
+    std::size_t mark = classes_.mark();
+    classes_.join(ra, rb); // assumed equal, so that recursive structs terminate
+    if (fa == 0 || fb == 0) return;
+    Compinfo *rep = static_cast<Compinfo *>(classes_.find(ra)->data);
+    try {
+      for (std::size_t i = 0; i < fa; ++i) {
+        Fieldinfo *x = a->cfields[i], *y = b->cfields[i];
+        if (x->fbitfield != y->fbitfield) throw CombineFailure{"(different bitfield info)"};
+        if (!attributesEqual(x->fattr, y->fattr))
+          throw CombineFailure{"(different field attributes)"};
+        const Type *t = combineTypes(x->ftype, y->ftype);
+        rep->cfields[i]->ftype = t;
+      }
+    } catch (const CombineFailure &failure) {
+      classes_.undoTo(mark);
+      throw CombineFailure{"Failed assumption that " +
+                           std::string(a->cstruct ? "struct " : "union ") + a->cname + " and " +
+                           (b->cstruct ? "struct " : "union ") + b->cname + " are isomorphic " +
+                           failure.reason};
+    }
+    rep->cattr = addAttributes(a->cattr, b->cattr);
+  }
+
+  void matchEnums(Enuminfo *a, Enuminfo *b) {
+    Node *na = enumNode(a, 0, 0), *nb = enumNode(b, 0, 0);
+    Node *ra = classes_.find(na), *rb = classes_.find(nb);
+    if (ra == rb) return;
+    bool same = a->eitems.size() == b->eitems.size() && !ra->intEnum && !rb->intEnum;
+    for (std::size_t i = 0; same && i < a->eitems.size(); ++i) {
+      const EnumItem &x = a->eitems[i], &y = b->eitems[i];
+      auto vx = isInteger(constFold(arena(), true, x.value));
+      auto vy = isInteger(constFold(arena(), true, y.value));
+      same = x.name == y.name && vx && vy && *vx == *vy;
+    }
+    classes_.join(ra, rb);
+    if (!same) classes_.setIntEnum(ra);
+  }
+
+  void matchTypedefs(Typeinfo *a, Typeinfo *b) {
+    Node *na = typedefNode(a, 0, 0), *nb = typedefNode(b, 0, 0);
+    std::size_t mark = classes_.mark();
+    try {
+      combineTypes(a->ttype, b->ttype);
+    } catch (const CombineFailure &failure) {
+      classes_.undoTo(mark);
+      throw CombineFailure{"Failed assumption that " + a->tname + " and " + b->tname +
+                           " are isomorphic " + failure.reason};
+    }
+    classes_.join(na, nb);
+  }
+
+  static bool attributesEqual(const Attributes &a, const Attributes &b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+      if (d_attr(a[i]) != d_attr(b[i])) return false;
+    return true;
+  }
+
+  // ---------------------------------------------------------------- synonyms
+
+  // Same-named tags and typedefs of different files join the first class of
+  // that name they are isomorphic with.
+  template <class Match>
+  void mergeSynonymsOf(std::unordered_map<std::string, std::vector<Node *>> &byName, Match match) {
+    // Deterministic order: by the first node's position.
+    std::vector<std::vector<Node *> *> groups;
+    for (auto &[name, nodes] : byName)
+      if (name.rfind("__anon", 0) != 0 && nodes.size() > 1) groups.push_back(&nodes);
+    std::sort(groups.begin(), groups.end(), [](auto *x, auto *y) {
+      return std::make_pair(x->front()->file, x->front()->index) <
+             std::make_pair(y->front()->file, y->front()->index);
+    });
+    for (auto *nodes : groups) {
+      std::vector<Node *> reps;
+      for (Node *n : *nodes) {
+        bool joined = false;
+        for (Node *r : reps) {
+          if (classes_.find(r) == classes_.find(n)) {
+            joined = true;
+            break;
+          }
+          try {
+            match(r, n);
+            classes_.commit();
+            joined = true;
+            break;
+          } catch (const CombineFailure &) {
+          }
+        }
+        if (!joined) reps.push_back(n);
+      }
+    }
+  }
+
+  void mergeSynonyms() {
+    mergeSynonymsOf(compsByName_, [this](Node *r, Node *n) {
+      matchComps(static_cast<Compinfo *>(r->data), static_cast<Compinfo *>(n->data));
+    });
+    mergeSynonymsOf(enumsByName_, [this](Node *r, Node *n) {
+      matchEnums(static_cast<Enuminfo *>(r->data), static_cast<Enuminfo *>(n->data));
+    });
+    mergeSynonymsOf(typedefsByName_, [this](Node *r, Node *n) {
+      matchTypedefs(static_cast<Typeinfo *>(r->data), static_cast<Typeinfo *>(n->data));
+    });
+    // Same-named static inline functions get compatible types combined.
+    std::unordered_map<std::string, Fundec *> inlines;
+    for (Fundec *fd : inlineFunctions_) {
+      auto [it, first] = inlines.try_emplace(fd->svar->vname, fd);
+      if (first) continue;
+      try {
+        combineTypes(it->second->svar->vtype, fd->svar->vtype);
+        classes_.commit();
+      } catch (const CombineFailure &) {
+        classes_.commit();
+      }
+    }
+  }
+
+  // ---------------------------------------------------------------- pass 2
+
+  class Redirect : public CilVisitor {
+  public:
+    Redirect(Merger &m) : CilVisitor(m.arena()), m_(m) {}
+
+    VisitAction<Varinfo *> vvrbl(Varinfo *v) override {
+      Varinfo *r = m_.redirectVar(v);
+      return r == v ? VisitAction<Varinfo *>::skipChildren() : VisitAction<Varinfo *>::changeTo(r);
+    }
+    VisitAction<const Type *> vtype(const Type *t) override {
+      const Type *r = m_.redirectType(t);
+      if (r == t) return VisitAction<const Type *>::doChildren();
+      return VisitAction<const Type *>::changeDoChildrenPost(r, [](const Type *x) { return x; });
+    }
+    VisitAction<const Offset *> voffs(const Offset *o) override { return offset(o); }
+    VisitAction<const Offset *> vinitoffs(const Offset *o) override { return offset(o); }
+
+  private:
+    VisitAction<const Offset *> offset(const Offset *o) {
+      if (o->kind != Offset::Field) return VisitAction<const Offset *>::doChildren();
+      const Fieldinfo *f = m_.redirectField(o->field);
+      if (f == o->field) return VisitAction<const Offset *>::doChildren();
+      Offset *copy = arena.make<Offset>(*o);
+      copy->field = f;
+      return VisitAction<const Offset *>::changeDoChildrenPost(copy,
+                                                               [](const Offset *x) { return x; });
+    }
+    Merger &m_;
+  };
+
+  Varinfo *redirectVar(Varinfo *v) {
+    auto it = inlineRedirect_.find(v);
+    if (it != inlineRedirect_.end()) return it->second;
+    return repVar(v);
+  }
+
+  const Type *redirectType(const Type *t) {
+    switch (t->kind) {
+    case Type::TComp: {
+      Compinfo *r = repComp(t->compinfo);
+      return r == t->compinfo ? t : mkCompType(arena(), r, t->attrs);
+    }
+    case Type::TEnum: {
+      Enuminfo *r = repEnum(t->enuminfo);
+      if (!r) return mkIntType(arena(), IKind::IInt, addAttributes(t->enuminfo->eattr, t->attrs));
+      return r == t->enuminfo ? t : mkEnumType(arena(), r, t->attrs);
+    }
+    case Type::TNamed: {
+      Typeinfo *r = repTypedef(t->typeinfo);
+      return r == t->typeinfo ? t : mkNamedType(arena(), r, t->attrs);
+    }
+    default:
+      return t;
+    }
+  }
+
+  const Fieldinfo *redirectField(const Fieldinfo *f) {
+    if (!f->fcomp) return f;
+    Compinfo *r = repComp(f->fcomp);
+    if (r == f->fcomp) return f;
+    const auto &mine = f->fcomp->cfields;
+    auto pos = std::find(mine.begin(), mine.end(), f);
+    std::size_t i = static_cast<std::size_t>(pos - mine.begin());
+    return i < r->cfields.size() ? r->cfields[i] : f;
+  }
+
+  void emitType(Global *g) { typeStream_.push_back(g); }
+  void emitOther(Global *g) { otherStream_.push_back(g); }
+
+  void renameStatic(Varinfo *vi) {
+    if (renamedStatics_.insert(vi).second) vi->vname = varNames_.fresh(vi->vname);
+  }
+
+  void pass2(int fileIndex, File &file) {
+    (void)fileIndex;
+    Redirect redirect(*this);
+    for (Global *g : file.globals) {
+      currentLoc = g->loc;
+      if ((g->kind == Global::GVarDecl || g->kind == Global::GVar) &&
+          g->varinfo->vstorage == Storage::Static)
+        renameStatic(g->varinfo);
+      if (g->kind == Global::GFun && g->fundec->svar->vstorage == Storage::Static &&
+          !g->fundec->svar->vinline)
+        renameStatic(g->fundec->svar);
+      std::vector<std::string> formalNames;
+      if (g->kind == Global::GFun)
+        for (Varinfo *f : g->fundec->sformals)
+          formalNames.push_back(f->vname);
+      std::vector<Global *> rewritten;
+      try {
+        rewritten = visitCilGlobal(redirect, g);
+      } catch (const Errormsg::Error &) {
+        Errormsg::log("error when merging global " + d_shortglobal(g) + ": Errormsg.Error\n");
+        throw;
+      }
+      for (Global *r : rewritten)
+        emit(r, formalNames);
+    }
+  }
+
+  void emit(Global *g, const std::vector<std::string> &formalNames) {
+    switch (g->kind) {
+    case Global::GVarDecl: {
+      Varinfo *rep = repVar(g->varinfo);
+      if (rep != g->varinfo || !declared_.insert(rep->vname).second) return;
+      emitOther(g);
+      return;
+    }
+    case Global::GVar:
+      emitVarDefinition(g);
+      return;
+    case Global::GFun:
+      emitFunction(g, formalNames);
+      return;
+    case Global::GCompTag: {
+      Compinfo *ci = g->compinfo;
+      if (repComp(ci) != ci) return;
+      ci->cname = tagNames_.fresh(ci->cname);
+      emittedTags_.insert(ci->cname);
+      emitType(g);
+      return;
+    }
+    case Global::GEnumTag: {
+      Enuminfo *ei = g->enuminfo;
+      if (repEnum(ei) != ei) return;
+      ei->ename = enumNames_.fresh(ei->ename);
+      for (EnumItem &item : ei->eitems)
+        item.name = varNames_.fresh(item.name);
+      emitType(g);
+      return;
+    }
+    case Global::GType: {
+      Typeinfo *ti = g->typeinfo;
+      if (repTypedef(ti) != ti) return;
+      ti->tname = typedefNames_.fresh(ti->tname);
+      emitType(g);
+      return;
+    }
+    case Global::GCompTagDecl: {
+      Compinfo *ci = repComp(g->compinfo);
+      if (!emittedTags_.insert(ci->cname).second) return;
+      if (ci != g->compinfo) {
+        Global *copy = arena().make<Global>(*g);
+        copy->compinfo = ci;
+        g = copy;
+      }
+      emitType(g);
+      return;
+    }
+    case Global::GEnumTagDecl:
+      emitType(g);
+      return;
+    case Global::GPragma:
+      if (g->pragma.name == "pack")
+        emitType(g);
+      else
+        emitOther(g);
+      return;
+    default:
+      emitOther(g);
+      return;
+    }
+  }
+
+  void emitVarDefinition(Global *g) {
+    Varinfo *rep = repVar(g->varinfo);
+    if (rep != g->varinfo) {
+      Global *copy = arena().make<Global>(*g);
+      copy->varinfo = rep;
+      g = copy;
+    }
+    declared_.insert(rep->vname);
+    auto [it, first] = definitions_.try_emplace(rep->vname, g);
+    if (!first) {
+      if (initEqual(it->second->init, g->init)) return;
+      warn("global var " + rep->vname + " at " + d_loc(g->loc) +
+           " has different initializer than " + d_loc(it->second->loc));
+    }
+    emitOther(g);
+  }
+
+  void emitFunction(Global *g, const std::vector<std::string> &formalNames) {
+    Fundec *fd = g->fundec;
+    Varinfo *rep = repVar(fd->svar);
+    fd->svar = rep;
+    // Type combination may have put other files' parameter names in the
+    // type: this definition keeps its own.
+    restoreFormalNames(fd, formalNames);
+    declared_.insert(rep->vname);
+    if (rep->vinline) {
+      std::string key = inlineKey(fd);
+      auto [it, first] = inlineBodies_.try_emplace(key, fd->svar);
+      if (!first) {
+        inlineRedirect_[fd->svar] = it->second;
+        redirectEmitted(fd->svar, it->second);
+        return;
+      }
+      if (rep->vstorage == Storage::Static) renameStatic(rep);
+      emitOther(g);
+      return;
+    }
+    if (rep->vstorage == Storage::Static) {
+      emitOther(g);
+      return;
+    }
+    long long sum = checksum(fd);
+    auto [it, first] = functionSums_.try_emplace(rep->vname, std::make_pair(sum, g->loc));
+    if (!first) {
+      if (it->second.first == sum) return;
+      warn("def'n of func " + rep->vname + " at " + d_loc(g->loc) + " (sum " + std::to_string(sum) +
+           ") conflicts with the one at " + d_loc(it->second.second) + " (sum " +
+           std::to_string(it->second.first) + "); keeping both");
+    }
+    emitOther(g);
+  }
+
+  void restoreFormalNames(Fundec *fd, const std::vector<std::string> &names) {
+    for (std::size_t i = 0; i < fd->sformals.size() && i < names.size(); ++i)
+      fd->sformals[i]->vname = names[i];
+    const Type *t = fd->svar->vtype;
+    if (t->kind != Type::TFun || !t->params || t->params->size() != fd->sformals.size()) return;
+    bool same = true;
+    for (std::size_t i = 0; i < fd->sformals.size(); ++i)
+      same = same && (*t->params)[i].name == fd->sformals[i]->vname;
+    if (same) return;
+    std::vector<Param> params = *t->params;
+    for (std::size_t i = 0; i < params.size(); ++i)
+      params[i].name = fd->sformals[i]->vname;
+    fd->svar->vtype = mkFunType(arena(), t->base, std::move(params), t->isVarArg, t->attrs);
+  }
+
+  // The definition printed without directives, with its own names replaced
+  // by canonical ones: equal keys mean interchangeable definitions.
+  std::string inlineKey(Fundec *fd) {
+    std::vector<std::pair<Varinfo *, std::string>> saved;
+    saved.emplace_back(fd->svar, fd->svar->vname);
+    fd->svar->vname = "@@alphaname@@";
+    int n = 0;
+    for (auto *list : {&fd->sformals, &fd->slocals})
+      for (Varinfo *v : *list) {
+        saved.emplace_back(v, v->vname);
+        v->vname = "___alpha" + std::to_string(++n);
+      }
+    LineDirectiveStyle style = printerSettings.lineDirectives;
+    printerSettings.lineDirectives = LineDirectiveStyle::None;
+    Global probe;
+    probe.kind = Global::GFun;
+    probe.fundec = fd;
+    probe.loc = locUnknown;
+    std::string text = d_global(&probe);
+    printerSettings.lineDirectives = style;
+    for (auto &[v, name] : saved)
+      v->vname = name;
+    return text;
+  }
+
+  // Uses of a dropped inline function that were already emitted in this
+  // file's globals point at the kept one from now on.
+  void redirectEmitted(Varinfo *from, Varinfo *to) {
+    class Retarget : public CilVisitor {
+    public:
+      Retarget(Arena &a, Varinfo *from, Varinfo *to) : CilVisitor(a), from_(from), to_(to) {}
+      VisitAction<Varinfo *> vvrbl(Varinfo *v) override {
+        return v == from_ ? VisitAction<Varinfo *>::changeTo(to_)
+                          : VisitAction<Varinfo *>::skipChildren();
+      }
+
+    private:
+      Varinfo *from_, *to_;
+    } retarget(arena(), from, to);
+    for (auto &g : otherStream_) {
+      if (g->kind == Global::GVarDecl && g->varinfo == from) {
+        Global *copy = arena().make<Global>(*g);
+        copy->varinfo = to;
+        g = copy;
+        continue;
+      }
+      if (g->kind == Global::GFun || g->kind == Global::GVar) visitCilGlobal(retarget, g);
+    }
+  }
+
+  static long long sumBlock(const Block *b) {
+    long long s = 0;
+    for (const Stmt *st : b->bstmts)
+      s += sumStmt(st);
+    return s;
+  }
+  static long long sumStmt(const Stmt *s) {
+    switch (s->kind) {
+    case Stmt::Instr:
+      return 13 + 67 * static_cast<long long>(s->instrs.size());
+    case Stmt::Return:
+      return 17;
+    case Stmt::Goto:
+      return 19;
+    case Stmt::Break:
+      return 23;
+    case Stmt::Continue:
+      return 29;
+    case Stmt::If:
+      return 31 + 37 * sumBlock(s->body) + 41 * sumBlock(s->elseBlock);
+    case Stmt::Switch:
+      return 43 + 47 * sumBlock(s->body);
+    case Stmt::Loop:
+      return 49 + 53 * sumBlock(s->body);
+    case Stmt::Block:
+      return 59 + 61 * sumBlock(s->body);
+    }
+    return 0;
+  }
+  static long long checksum(const Fundec *fd) {
+    return 2 * static_cast<long long>(fd->sformals.size()) +
+           7 * static_cast<long long>(fd->sbody->bstmts.size()) + 11 * sumBlock(fd->sbody);
+  }
+
+  // Loose equality of initialisers: types ignored, any two plain variables
+  // equal, casts skipped, zeros equal.
+  static bool initEqual(const Init *a, const Init *b) {
+    if (!a || !b) return a == b;
+    if (a->kind != b->kind) return false;
+    if (a->kind == Init::SingleInit) return looseExpEqual(a->exp, b->exp);
+    if (a->entries.size() != b->entries.size()) return false;
+    for (std::size_t i = 0; i < a->entries.size(); ++i) {
+      const Offset *x = a->entries[i].offset, *y = b->entries[i].offset;
+      if (x->kind != y->kind) return false;
+      if (x->kind == Offset::Field && x->field->fname != y->field->fname) return false;
+      if (x->kind == Offset::Index && !looseExpEqual(x->index, y->index)) return false;
+      if (!initEqual(a->entries[i].init, b->entries[i].init)) return false;
+    }
+    return true;
+  }
+  static bool looseExpEqual(const Exp *a, const Exp *b) {
+    while (a->kind == Exp::CastE)
+      a = a->e1;
+    while (b->kind == Exp::CastE)
+      b = b->e1;
+    auto ia = isInteger(a), ib = isInteger(b);
+    if (ia && ib) return *ia == *ib;
+    if (a->kind != b->kind) return false;
+    switch (a->kind) {
+    case Exp::Const:
+      return d_exp(a) == d_exp(b);
+    case Exp::Lval:
+    case Exp::AddrOf:
+    case Exp::StartOf:
+      return looseLvalEqual(a->lval, b->lval);
+    case Exp::UnOp:
+      return a->unop == b->unop && looseExpEqual(a->e1, b->e1);
+    case Exp::BinOp:
+      return a->binop == b->binop && looseExpEqual(a->e1, b->e1) && looseExpEqual(a->e2, b->e2);
+    case Exp::SizeOfE:
+    case Exp::AlignOfE:
+      return looseExpEqual(a->e1, b->e1);
+    case Exp::SizeOfStr:
+      return a->str == b->str;
+    default:
+      return true; // sizeof/alignof of a type: types are ignored
+    }
+  }
+  static bool looseLvalEqual(const Lval *a, const Lval *b) {
+    if (a->host != b->host) return false;
+    if (a->host == Lval::Var && a->offset->kind == Offset::NoOffset &&
+        b->offset->kind == Offset::NoOffset)
+      return true;
+    if (a->host == Lval::Var && a->var->vname != b->var->vname) return false;
+    if (a->host == Lval::Mem && !looseExpEqual(a->mem, b->mem)) return false;
+    const Offset *x = a->offset, *y = b->offset;
+    for (; x->kind != Offset::NoOffset && y->kind != Offset::NoOffset; x = x->next, y = y->next) {
+      if (x->kind != y->kind) return false;
+      if (x->kind == Offset::Field && x->field->fname != y->field->fname) return false;
+      if (x->kind == Offset::Index && !looseExpEqual(x->index, y->index)) return false;
+    }
+    return x->kind == y->kind;
+  }
+
+  // ---------------------------------------------------------------- locals
+
+  // Locals and formals never share a name with a global or with each other.
+  void renameLocals() {
+    NameTable names;
+    std::unordered_map<std::string, Varinfo *> globals;
+    auto note = [&](Varinfo *v) {
+      auto [it, first] = globals.try_emplace(v->vname, v);
+      if (!first && it->second != v)
+        warn("The name " + v->vname + " is used for two distinct globals");
+      names.registerName(v->vname);
+    };
+    for (Global *g : result_->globals) {
+      if (g->kind == Global::GVar || g->kind == Global::GVarDecl)
+        note(g->varinfo);
+      else if (g->kind == Global::GFun)
+        note(g->fundec->svar);
+    }
+    for (Global *g : result_->globals) {
+      if (g->kind != Global::GFun) continue;
+      Fundec *fd = g->fundec;
+      names.beginUndo();
+      for (auto *list : {&fd->sformals, &fd->slocals})
+        for (Varinfo *v : *list)
+          v->vname = names.fresh(v->vname);
+      names.undo();
+      restoreFormalNames(fd, [&] {
+        std::vector<std::string> n;
+        for (Varinfo *v : fd->sformals)
+          n.push_back(v->vname);
+        return n;
+      }());
+    }
+  }
+
+  std::vector<std::unique_ptr<File>> &files_;
+  std::unique_ptr<File> result_;
+  std::deque<Node> nodes_;
+  Classes classes_;
+
+  std::unordered_map<Varinfo *, Node *> varNodes_;
+  std::unordered_map<std::string, Node *> externals_;
+  std::unordered_map<Compinfo *, Node *> compNodes_;
+  std::unordered_map<Enuminfo *, Node *> enumNodes_;
+  std::unordered_map<Typeinfo *, Node *> typedefNodes_;
+  std::unordered_map<std::string, std::vector<Node *>> compsByName_, enumsByName_, typedefsByName_;
+  std::vector<Fundec *> inlineFunctions_;
+
+  NameTable varNames_, tagNames_, enumNames_, typedefNames_;
+  std::unordered_set<Varinfo *> renamedStatics_;
+  std::unordered_set<std::string> declared_, emittedTags_;
+  std::unordered_map<std::string, Global *> definitions_;
+  std::unordered_map<std::string, std::pair<long long, Location>> functionSums_;
+  std::unordered_map<std::string, Varinfo *> inlineBodies_;
+  std::unordered_map<Varinfo *, Varinfo *> inlineRedirect_;
+
+  std::vector<Global *> typeStream_, otherStream_;
+};
+
+} // namespace
+
+std::unique_ptr<cil::File> merge(std::vector<std::unique_ptr<cil::File>> &files,
+                                 const std::string &newName) {
+  return Merger(files, newName).run();
+}
+
+} // namespace Mergecil

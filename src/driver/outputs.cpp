@@ -1,0 +1,112 @@
+#include "driver/outputs.h"
+
+#include "cil/errormsg.h"
+#include "driver/options.h"
+
+#include <cerrno>
+#include <cstring>
+#include <optional>
+
+namespace Main {
+
+SysError::SysError(const std::string &text) : description("Sys_error(\"" + text + "\")") {}
+
+OutputSlot defaultOutput{"default"};
+OutputSlot cilOutput{"cil"};
+OutputSlot mergerOutput{"merger"};
+OutputSlot globinitOutput{"globinit"};
+OutputSlot varnelOutput{"varnel"};
+
+std::vector<std::string> inputFiles;
+
+void resetOutputs() {
+  for (OutputSlot *slot :
+       {&defaultOutput, &cilOutput, &mergerOutput, &globinitOutput, &varnelOutput})
+    slot->stream = nullptr;
+  inputFiles.clear();
+  Errormsg::logChannel = stderr;
+}
+
+namespace {
+
+bool namesStandardOutput(const std::string &fileName) {
+  return fileName == "-" || fileName == "stdout";
+}
+
+// "<name>: <reason>", as the system describes a failed open or write.
+std::string systemMessage(const std::string &name, int error) {
+  return name + ": " + std::strerror(error);
+}
+
+} // namespace
+
+void outChannel(OutputSlot &slot, const std::string &fileName) {
+  if (namesStandardOutput(fileName)) {
+    slot.stream = stdout;
+    if (Errormsg::verboseFlag) std::printf("Writing %s output to stdout\n", slot.name);
+    return;
+  }
+  std::FILE *stream = std::fopen(fileName.c_str(), "w");
+  if (!stream) throw OptionRejected(std::string("Cannot open ") + slot.name + " file " + fileName);
+  slot.stream = stream;
+  if (Errormsg::verboseFlag) std::printf("Writing %s output to %s\n", slot.name, fileName.c_str());
+}
+
+void openLog(const std::string &fileName) {
+  std::FILE *stream = std::fopen(fileName.c_str(), "w");
+  if (!stream) throw SysError(systemMessage(fileName, errno));
+  Errormsg::logChannel = stream;
+}
+
+void recordFile(const std::string &name) {
+  inputFiles.push_back(name);
+}
+
+void scan(std::string_view line) {
+  auto isSeparator = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+  std::size_t i = 0;
+  while (i < line.size()) {
+    while (i < line.size() && isSeparator(line[i]))
+      ++i;
+    std::size_t start = i;
+    while (i < line.size() && !isSeparator(line[i]))
+      ++i;
+    if (i > start) recordFile(std::string(line.substr(start, i - start)));
+  }
+}
+
+void parseExtraFile(const std::string &listFileName) {
+  auto cannotFind = [&] { Errormsg::error("Cannot find extra file: " + listFileName + "\n"); };
+  std::FILE *list = std::fopen(listFileName.c_str(), "r");
+  if (!list) cannotFind();
+  char *buffer = nullptr;
+  std::size_t capacity = 0;
+  ssize_t length;
+  while ((length = getline(&buffer, &capacity, list)) != -1)
+    scan(std::string_view(buffer, static_cast<std::size_t>(length)));
+  bool failed = std::ferror(list) != 0;
+  std::free(buffer);
+  std::fclose(list);
+  if (failed) cannotFind();
+}
+
+void closeOutputs() {
+  std::optional<SysError> firstFailure;
+  auto close = [&](std::FILE *stream, const char *what) {
+    bool ok = stream == stdout ? std::fflush(stream) == 0 : std::fclose(stream) == 0;
+    if (!ok && !firstFailure) firstFailure.emplace(systemMessage(what, errno));
+  };
+  if (Errormsg::logChannel != stderr) {
+    close(Errormsg::logChannel, "log");
+    Errormsg::logChannel = stderr;
+  }
+  for (OutputSlot *slot : {&cilOutput, &mergerOutput, &globinitOutput, &varnelOutput}) {
+    if (slot->stream) {
+      close(slot->stream, slot->name);
+      slot->stream = nullptr;
+    }
+  }
+  if (firstFailure) throw *firstFailure;
+}
+
+} // namespace Main

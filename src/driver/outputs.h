@@ -1,0 +1,65 @@
+#pragma once
+
+// The driver's files: the five output slots, the log stream, the input list
+// and the --extrafiles lists that add to it.
+
+#include <cstdio>
+#include <exception>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace Main {
+
+// A failure of the file system, described as "Sys_error(\"<text>\")".
+struct SysError : std::exception {
+  std::string description;
+  explicit SysError(const std::string &text);
+  const char *what() const noexcept override { return description.c_str(); }
+};
+
+// One optional output stream with its fixed name, used in messages.
+struct OutputSlot {
+  const char *name;
+  std::FILE *stream = nullptr;
+};
+
+extern OutputSlot defaultOutput;  // --out, the fact file
+extern OutputSlot cilOutput;      // --cilout
+extern OutputSlot mergerOutput;   // --mergedout
+extern OutputSlot globinitOutput; // --globinitout
+extern OutputSlot varnelOutput;   // --varnelout
+
+// Source file names in the order the command line and the lists give them.
+extern std::vector<std::string> inputFiles;
+
+// Empties the slots (without closing anything) and the input list, and
+// makes standard error the log stream again.
+void resetOutputs();
+
+// The action of the five output options: "-" and "stdout" name standard
+// output, anything else a file created or truncated. Under --verbose, says
+// where the output goes. A file that cannot be opened throws OptionRejected.
+void outChannel(OutputSlot &slot, const std::string &fileName);
+
+// The action of --log: the file (whatever its name) becomes the log stream.
+// Throws SysError when it cannot be opened.
+void openLog(const std::string &fileName);
+
+void recordFile(const std::string &name);
+
+// Records every name of the list file; one that cannot be opened or read is
+// reported as "Cannot find extra file: <name>\n" through Errormsg::error.
+void parseExtraFile(const std::string &listFileName);
+
+// Records every name of one line: runs of characters other than space, tab,
+// line feed and carriage return.
+void scan(std::string_view line);
+
+// End of the run: closes the log when it is not standard error, then the cil,
+// merger, globinit and varnel outputs that are present. A slot that holds
+// standard output is flushed, not closed. Throws SysError when data cannot be
+// written out.
+void closeOutputs();
+
+} // namespace Main

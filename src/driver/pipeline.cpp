@@ -1,0 +1,103 @@
+#include "driver/pipeline.h"
+
+#include "cil/builtins.h"
+// #include "cil/check.h"
+#include "cil/cil.h"
+#include "cil/errormsg.h"
+#include "cil/mergecil.h"
+#include "cil/printer.h"
+#include "cil/rmtmps.h"
+#include "cil/settings.h"
+#include "driver/options.h"
+#include "driver/outputs.h"
+#include "frontc/frontc.h"
+
+namespace Main {
+
+namespace {
+
+void logStage(const std::string &message) {
+  if (printStages) Errormsg::log(message);
+}
+
+// The two varargs helpers that old GCC headers call without declaring them.
+void addVarargsBuiltins() {
+  for (const char *name : {"GCC_VARARGS_START", "GCC_STDARG_START"})
+    cil::gccBuiltins()[name] = cil::BuiltinSignature{cil::ulongType(), {}, false};
+}
+
+void removeUnusedTemps(cil::File &program, const char *stageMessage) {
+  logStage(stageMessage);
+  Rmtmps::removeUnusedTemps(program);
+}
+
+} // namespace
+
+void printCil(std::FILE *out, cil::File &program) {
+  Stats::time("printCil", [&] { cil::dumpFile(out, program); });
+}
+
+std::unique_ptr<cil::File> parseOneFile(const std::string &fileName) {
+  logStage("Parsing " + fileName + "\n");
+  auto convert = Frontc::parse(fileName);
+  std::unique_ptr<cil::File> file = convert();
+  if (Errormsg::hadErrors) Errormsg::error("We had errors during parsing\n");
+  if (cil::doCheck) {
+    Errormsg::log("Checking CIL after CABS2CIL\n");
+    // Check::checkFile({}, *file);
+  }
+  return file;
+}
+
+void main(const std::vector<std::string> &args) {
+  // The front end expresses && and || as control flow, never as operators.
+  resetSettings();
+  resetOutputs();
+  Frontc::options = Frontc::Options{};
+  const std::vector<OptionEntry> table = buildOptionTable();
+  Stats::reset();
+  readCommandLine(table, args, recordFile, usageLine);
+
+  cil::initCIL();
+  addVarargsBuiltins();
+
+  logStage("Stage 1: Parsing\n");
+  std::vector<std::unique_ptr<cil::File>> files;
+  Stats::time("parsing", [&] {
+    for (const std::string &name : inputFiles)
+      files.push_back(parseOneFile(name));
+  });
+
+  bool cilOutputPending = false;
+  if (cilOutput.stream) {
+    if (files.size() == 1) {
+      if (!Rmtmps::keepUnused)
+        removeUnusedTemps(*files.front(), "Stage 1.1: Removing unused temporaries\n");
+      printCil(cilOutput.stream, *files.front());
+    } else {
+      cilOutputPending = true;
+    }
+  }
+
+  std::unique_ptr<cil::File> program;
+  Stats::time("merge", [&] {
+    if (files.empty()) Errormsg::error("No arguments\n");
+    if (files.size() == 1) {
+      program = std::move(files.front());
+      return;
+    }
+    if (!doMerge) Errormsg::error("Too many input files with no merging");
+    logStage("Stage 2: Merging\n");
+    program = Mergecil::merge(files, "merged");
+  });
+  files.clear();
+
+  if (!Rmtmps::keepUnused) removeUnusedTemps(*program, "Stage 2.1: Removing unused temporaries\n");
+  if (cilOutputPending) printCil(cilOutput.stream, *program);
+  if (mergerOutput.stream) printCil(mergerOutput.stream, *program);
+  if (Errormsg::hadErrors) Errormsg::error("We had errors during removal of unused temporaries\n");
+
+  runBackEndStages(std::move(program));
+}
+
+} // namespace Main

@@ -1,0 +1,31 @@
+#pragma once
+
+// The stage pipeline: from the command line to the pruned whole program, then
+// the stages that extract, translate and write facts.
+
+#include "cil/model.h"
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace Main {
+
+// Reads the command line and runs every stage. Returns normally or fails with
+// the failure of the step that failed.
+void main(const std::vector<std::string> &args);
+
+// Parses and converts one source file.
+std::unique_ptr<cil::File> parseOneFile(const std::string &fileName);
+
+// Writes the program as C text to `out` (timed as "printCil"); the stream
+// stays open.
+void printCil(std::FILE *out, cil::File &program);
+
+// The stages after the error check of the whole program: initialiser
+// extraction, assembly stripping, translation and the fact file
+// (stages.cpp).
+void runBackEndStages(std::unique_ptr<cil::File> program);
+
+} // namespace Main

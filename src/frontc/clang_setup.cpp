@@ -1,0 +1,247 @@
+#include "frontc/clang_setup.h"
+
+#include "cil/errormsg.h"
+#include "frontc/frontc.h"
+
+#include <clang/Basic/Diagnostic.h>
+#include <clang/Basic/DiagnosticOptions.h>
+#include <clang/Frontend/CompilerInstance.h>
+#include <clang/Frontend/CompilerInvocation.h>
+#include <clang/Frontend/FrontendActions.h>
+#include <clang/Frontend/Utils.h>
+#include <clang/Lex/PPCallbacks.h>
+#include <clang/Lex/Preprocessor.h>
+
+#include <llvm/ADT/SmallString.h>
+
+#include <fstream>
+#include <sys/stat.h>
+
+namespace Frontc {
+
+namespace {
+
+cil::Location presumedLocation(const clang::SourceManager &sm, clang::SourceLocation loc) {
+  if (loc.isInvalid())
+    return cil::locUnknown;
+  clang::SourceLocation expansion = sm.getExpansionLoc(loc);
+  clang::PresumedLoc presumed = sm.getPresumedLoc(expansion);
+  if (presumed.isInvalid())
+    return cil::locUnknown;
+  std::string name = presumed.getFilename();
+  for (char &c : name)
+    if (c == '\\')
+      c = '/';
+  return {static_cast<int>(presumed.getLine()), cil::internFileName(name),
+          static_cast<int>(sm.getFileOffset(expansion))};
+}
+
+// Clang's diagnostics through the reporter: errors always (they set the
+// had-errors flag), warnings only with warn-all.
+class ReportingConsumer : public clang::DiagnosticConsumer {
+public:
+  void HandleDiagnostic(clang::DiagnosticsEngine::Level level,
+                        const clang::Diagnostic &info) override {
+    clang::DiagnosticConsumer::HandleDiagnostic(level, info);
+    llvm::SmallString<256> text;
+    info.FormatDiagnostic(text);
+    std::string message(text.str());
+    cil::Location loc = cil::locUnknown;
+    if (info.hasSourceManager())
+      loc = presumedLocation(info.getSourceManager(), info.getLocation());
+    if (level >= clang::DiagnosticsEngine::Error) {
+      try {
+        if (loc.isUnknown())
+          Errormsg::error(message);
+        else
+          cil::errorLoc(loc, message);
+      } catch (const Errormsg::Error &) {
+        // Reported; the parse as a whole fails afterwards.
+      }
+    } else if (level == clang::DiagnosticsEngine::Warning && Errormsg::warnFlag) {
+      cil::warnLoc(loc, message);
+    }
+  }
+};
+
+// Records every pragma directive; Clang keeps only those it knows.
+class PragmaRecorder : public clang::PPCallbacks {
+public:
+  PragmaRecorder(clang::SourceManager &sm, std::vector<RecordedPragma> &out) : sm_(sm), out_(out) {}
+
+  void PragmaDirective(clang::SourceLocation loc, clang::PragmaIntroducerKind kind) override {
+    clang::SourceLocation spelling = sm_.getSpellingLoc(loc);
+    bool invalid = false;
+    const char *p = sm_.getCharacterData(spelling, &invalid);
+    if (invalid || !p)
+      return;
+    std::string text = kind == clang::PIK_HashPragma ? hashPragmaText(p) : operatorPragmaText(p);
+    out_.push_back({loc, std::move(text)});
+  }
+
+private:
+  static bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\f' || c == '\v'; }
+
+  // `# pragma text` up to the end of the line, continuations joined.
+  static std::string hashPragmaText(const char *p) {
+    if (*p == '#')
+      ++p;
+    while (isBlank(*p))
+      ++p;
+    if (std::string_view(p, 6) == "pragma")
+      p += 6;
+    std::string text;
+    for (; *p && *p != '\n'; ++p) {
+      if (*p == '\\' && (p[1] == '\n' || (p[1] == '\r' && p[2] == '\n'))) {
+        p += p[1] == '\r' ? 2 : 1;
+        continue;
+      }
+      if (*p != '\r')
+        text += *p;
+    }
+    return trim(text);
+  }
+
+  // `_Pragma("text")`: the string destringized.
+  static std::string operatorPragmaText(const char *p) {
+    while (*p && *p != '"' && *p != '\n')
+      ++p;
+    if (*p != '"')
+      return {};
+    std::string text;
+    for (++p; *p && *p != '"' && *p != '\n'; ++p) {
+      if (*p == '\\' && (p[1] == '"' || p[1] == '\\'))
+        ++p;
+      text += *p;
+    }
+    return trim(text);
+  }
+
+  static std::string trim(const std::string &s) {
+    size_t b = 0, e = s.size();
+    while (b < e && (isBlank(s[b]) || s[b] == '\r'))
+      ++b;
+    while (e > b && (isBlank(s[e - 1]) || s[e - 1] == '\r'))
+      --e;
+    // Comments after the pragma are not part of it.
+    std::string out = s.substr(b, e - b);
+    if (size_t c = out.find("//"); c != std::string::npos)
+      out = trim(out.substr(0, c));
+    if (size_t c = out.find("/*"); c != std::string::npos)
+      out = trim(out.substr(0, c));
+    return out;
+  }
+
+  clang::SourceManager &sm_;
+  std::vector<RecordedPragma> &out_;
+};
+
+// Parses without tearing the AST down: the conversion reads it afterwards.
+class KeepAstAction : public clang::SyntaxOnlyAction {
+public:
+  explicit KeepAstAction(std::vector<RecordedPragma> &pragmas) : pragmas_(pragmas) {}
+
+protected:
+  bool BeginSourceFileAction(clang::CompilerInstance &ci) override {
+    clang::Preprocessor &pp = ci.getPreprocessor();
+    pp.addPPCallbacks(std::make_unique<PragmaRecorder>(ci.getSourceManager(), pragmas_));
+    return true;
+  }
+
+private:
+  std::vector<RecordedPragma> &pragmas_;
+};
+
+[[noreturn]] void fail(const std::string &message) { Errormsg::error(message); }
+
+// Missing files, directories and binary data get a clear message before
+// Clang sees them.
+void checkReadable(const std::string &fileName) {
+  struct stat st;
+  if (::stat(fileName.c_str(), &st) != 0)
+    fail("Cannot open " + fileName + ": no such file");
+  if (S_ISDIR(st.st_mode))
+    fail("Cannot parse " + fileName + ": it is a directory");
+  std::ifstream in(fileName, std::ios::binary);
+  if (!in)
+    fail("Cannot open " + fileName + " for reading");
+  char buffer[4096];
+  in.read(buffer, sizeof buffer);
+  for (std::streamsize i = 0; i < in.gcount(); ++i)
+    if (buffer[i] == '\0')
+      fail("Cannot parse " + fileName + ": it is a binary file, not C source");
+}
+
+} // namespace
+
+ParsedUnit::ParsedUnit() = default;
+
+ParsedUnit::~ParsedUnit() {
+  if (action && compiler)
+    action->EndSourceFile();
+}
+
+clang::ASTContext &ParsedUnit::context() { return compiler->getASTContext(); }
+
+std::unique_ptr<ParsedUnit> parseWithClang(const std::string &fileName) {
+  checkReadable(fileName);
+  bool preprocessed = fileName.size() > 2 && fileName.compare(fileName.size() - 2, 2, ".i") == 0;
+  // Old code as GCC accepts it: these are warnings, not errors.
+  std::vector<std::string> argStrings = {"clang-19",
+                                         "--target=i386-pc-linux-gnu",
+                                         "-std=gnu17",
+                                         "-resource-dir",
+                                         VARNEL_CLANG_RESOURCE_DIR,
+                                         "-fsyntax-only",
+                                         "-fno-builtin",
+                                         "-Wno-error=implicit-function-declaration",
+                                         "-Wno-error=implicit-int",
+                                         "-Wno-error=int-conversion",
+                                         "-Wno-error=incompatible-pointer-types",
+                                         "-Wno-error=incompatible-function-pointer-types",
+                                         "-Wno-error=return-type",
+                                         "-Wno-error=return-mismatch",
+                                         "-Wno-unknown-warning-option"};
+  if (!Errormsg::warnFlag)
+    argStrings.push_back("-w");
+  for (const std::string &a : options.preprocessorArgs)
+    argStrings.push_back(a);
+  argStrings.push_back("-x");
+  argStrings.push_back(preprocessed ? "cpp-output" : "c");
+  argStrings.push_back(fileName);
+  std::vector<const char *> args;
+  for (const std::string &a : argStrings)
+    args.push_back(a.c_str());
+
+  auto unit = std::make_unique<ParsedUnit>();
+  unit->fileName = fileName;
+  unit->compiler = std::make_unique<clang::CompilerInstance>();
+  clang::CompilerInstance &ci = *unit->compiler;
+  ci.createDiagnostics(new ReportingConsumer, /*ShouldOwnClient=*/true);
+  clang::CreateInvocationOptions invocationOptions;
+  invocationOptions.Diags = &ci.getDiagnostics();
+  std::shared_ptr<clang::CompilerInvocation> invocation =
+      clang::createInvocation(args, invocationOptions);
+  if (!invocation)
+    fail("Cannot set up the C parser for " + fileName);
+  ci.setInvocation(std::move(invocation));
+  if (!ci.createTarget())
+    fail("Cannot set up the target i386-pc-linux-gnu");
+
+  auto action = std::make_unique<KeepAstAction>(unit->pragmas);
+  if (ci.getFrontendOpts().Inputs.empty())
+    fail("No input for the C parser");
+  const clang::FrontendInputFile input = ci.getFrontendOpts().Inputs[0];
+  if (!action->BeginSourceFile(ci, input))
+    Errormsg::s();
+  unit->action = std::move(action);
+  if (llvm::Error err = unit->action->Execute()) {
+    std::string message = llvm::toString(std::move(err));
+    fail("Parsing " + fileName + " failed: " + message);
+  }
+  if (ci.getDiagnostics().hasErrorOccurred())
+    Errormsg::s();
+  return unit;
+}
+
+} // namespace Frontc

@@ -1,0 +1,43 @@
+#pragma once
+
+// Clang set-up: one C file preprocessed, parsed and type-checked for
+// i386-pc-linux-gnu, with Clang's diagnostics routed through the reporter and
+// every `#pragma` recorded with its location and text.
+
+#include <clang/AST/ASTContext.h>
+#include <clang/Basic/SourceLocation.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace clang {
+class CompilerInstance;
+class FrontendAction;
+} // namespace clang
+
+namespace Frontc {
+
+struct RecordedPragma {
+  clang::SourceLocation loc; // the `#` of the directive (or `_Pragma`)
+  std::string text;          // what follows `pragma`, continuation lines joined
+};
+
+// A parsed translation unit; the AST lives as long as this object.
+struct ParsedUnit {
+  std::string fileName;
+  std::unique_ptr<clang::CompilerInstance> compiler;
+  std::unique_ptr<clang::FrontendAction> action;
+  std::vector<RecordedPragma> pragmas; // in source order
+
+  ParsedUnit();
+  ~ParsedUnit();
+  clang::ASTContext &context();
+};
+
+// Parses `fileName`. Clang's errors are reported as "<file>:<line>: Error:
+// <message>" (setting Errormsg::hadErrors); an unreadable file or a file with
+// errors raises Errormsg::Error.
+std::unique_ptr<ParsedUnit> parseWithClang(const std::string &fileName);
+
+} // namespace Frontc

@@ -1,0 +1,519 @@
+// Expressions in CIL's constant context (cil-lowering 5.6, 6.3-6.5, 7.1-7.6,
+// 8.4): array lengths, enumerator values, bit-field widths and the leaves of
+// static initialisers. Clang's implicit conversions are dropped and CIL's
+// own casts re-applied; binary operations are folded as CIL folds them.
+
+#include "frontc/converter.h"
+
+#include <clang/AST/Expr.h>
+#include <clang/Lex/Lexer.h>
+
+#include <cctype>
+
+namespace Frontc {
+
+namespace {
+
+// Integer promotion (6.4): small kinds and enums become int, keeping the
+// operand's attributes; the others stay as they are.
+const cil::Type *promote(cil::Arena &a, const cil::Type *t) {
+  const cil::Type *u = cil::unrollType(t);
+  if (u->kind == cil::Type::TEnum)
+    return cil::mkIntType(a, cil::IKind::IInt, u->attrs);
+  if (u->kind != cil::Type::TInt)
+    return t;
+  switch (u->ikind) {
+  case cil::IKind::IChar:
+  case cil::IKind::ISChar:
+  case cil::IKind::IUChar:
+  case cil::IKind::IBool:
+  case cil::IKind::IShort:
+  case cil::IKind::IUShort:
+    return cil::mkIntType(a, cil::IKind::IInt, u->attrs);
+  default:
+    return t;
+  }
+}
+
+// Usual arithmetic conversion (6.4): one of the operand types, left first.
+const cil::Type *arithmeticConversion(cil::Arena &a, const cil::Type *t1, const cil::Type *t2) {
+  const cil::Type *u1 = cil::unrollType(t1), *u2 = cil::unrollType(t2);
+  for (cil::FKind k : {cil::FKind::FLongDouble, cil::FKind::FDouble, cil::FKind::FFloat}) {
+    if (u1->kind == cil::Type::TFloat && u1->fkind == k)
+      return t1;
+    if (u2->kind == cil::Type::TFloat && u2->fkind == k)
+      return t2;
+  }
+  const cil::Type *p1 = promote(a, t1), *p2 = promote(a, t2);
+  cil::IKind k1 = cil::unrollType(p1)->ikind, k2 = cil::unrollType(p2)->ikind;
+  for (cil::IKind k : {cil::IKind::IULongLong, cil::IKind::ILongLong, cil::IKind::IULong}) {
+    if (k1 == k)
+      return p1;
+    if (k2 == k)
+      return p2;
+  }
+  if ((k1 == cil::IKind::ILong && k2 == cil::IKind::IUInt) ||
+      (k2 == cil::IKind::ILong && k1 == cil::IKind::IUInt))
+    return cil::mkIntType(a, cil::IKind::IULong);
+  for (cil::IKind k : {cil::IKind::ILong, cil::IKind::IUInt}) {
+    if (k1 == k)
+      return p1;
+    if (k2 == k)
+      return p2;
+  }
+  return p1;
+}
+
+const clang::Expr *skipTransparent(const clang::Expr *e) {
+  for (;;) {
+    if (const auto *p = llvm::dyn_cast<clang::ParenExpr>(e))
+      e = p->getSubExpr();
+    else if (const auto *c = llvm::dyn_cast<clang::ConstantExpr>(e))
+      e = c->getSubExpr();
+    else if (const auto *g = llvm::dyn_cast<clang::GenericSelectionExpr>(e))
+      e = g->getResultExpr();
+    else if (const auto *u = llvm::dyn_cast<clang::UnaryOperator>(e);
+             u && u->getOpcode() == clang::UO_Extension)
+      e = u->getSubExpr();
+    else
+      return e;
+  }
+}
+
+cil::BinOp binopOf(clang::BinaryOperatorKind k) {
+  switch (k) {
+  case clang::BO_Mul:
+    return cil::BinOp::Mult;
+  case clang::BO_Div:
+    return cil::BinOp::Div;
+  case clang::BO_Rem:
+    return cil::BinOp::Mod;
+  case clang::BO_Add:
+    return cil::BinOp::PlusA;
+  case clang::BO_Sub:
+    return cil::BinOp::MinusA;
+  case clang::BO_Shl:
+    return cil::BinOp::Shiftlt;
+  case clang::BO_Shr:
+    return cil::BinOp::Shiftrt;
+  case clang::BO_LT:
+    return cil::BinOp::Lt;
+  case clang::BO_GT:
+    return cil::BinOp::Gt;
+  case clang::BO_LE:
+    return cil::BinOp::Le;
+  case clang::BO_GE:
+    return cil::BinOp::Ge;
+  case clang::BO_EQ:
+    return cil::BinOp::Eq;
+  case clang::BO_NE:
+    return cil::BinOp::Ne;
+  case clang::BO_And:
+    return cil::BinOp::BAnd;
+  case clang::BO_Xor:
+    return cil::BinOp::BXor;
+  case clang::BO_Or:
+    return cil::BinOp::BOr;
+  default:
+    return cil::BinOp::PlusA;
+  }
+}
+
+bool isComparison(cil::BinOp op) {
+  return op == cil::BinOp::Lt || op == cil::BinOp::Gt || op == cil::BinOp::Le ||
+         op == cil::BinOp::Ge || op == cil::BinOp::Eq || op == cil::BinOp::Ne;
+}
+
+} // namespace
+
+const cil::Type *Converter::conversionType(const cil::Exp *e) {
+  if (e->kind == cil::Exp::Const && e->constant.kind == cil::Constant::CChr)
+    return cil::charType();
+  return cil::typeOf(e);
+}
+
+const cil::Exp *Converter::plainCast(const cil::Exp *e, const cil::Type *to) {
+  const cil::Type *from = conversionType(e);
+  if (cil::typeSigEqual(from, to))
+    return e;
+  if (to->kind == cil::Type::TInt && to->attrs.empty() && e->kind == cil::Exp::Const &&
+      e->constant.kind == cil::Constant::CInt64)
+    return cil::kinteger(arena, to->ikind, e->constant.intValue);
+  return cil::mkCast(arena, to, e);
+}
+
+const cil::Exp *Converter::integerLiteral(const clang::IntegerLiteral *lit) {
+  llvm::SmallString<32> buffer;
+  bool invalid = false;
+  llvm::StringRef spelling = clang::Lexer::getSpelling(sm.getSpellingLoc(lit->getLocation()),
+                                                       buffer, sm, ctx.getLangOpts(), &invalid);
+  unsigned long long value = lit->getValue().getZExtValue();
+  bool octalOrHex = !invalid && !spelling.empty() && spelling[0] == '0';
+  int longs = 0;
+  bool isUnsigned = false;
+  if (!invalid) {
+    for (size_t i = spelling.size(); i > 0; --i) {
+      char c = static_cast<char>(std::tolower(static_cast<unsigned char>(spelling[i - 1])));
+      if (c == 'u')
+        isUnsigned = true;
+      else if (c == 'l')
+        ++longs;
+      else
+        break;
+    }
+  } else {
+    isUnsigned = lit->getType()->isUnsignedIntegerType();
+  }
+  auto fitsSigned32 = value < (1ULL << 31);
+  auto fitsUnsigned32 = value < (1ULL << 32);
+  auto fitsSigned64 = value < (1ULL << 63);
+  using K = cil::IKind;
+  std::vector<K> candidates;
+  if (isUnsigned && longs == 0)
+    candidates = {K::IUInt, K::IULongLong};
+  else if (isUnsigned && longs == 1)
+    candidates = {K::IULong, K::IULongLong};
+  else if (isUnsigned)
+    candidates = {K::IULongLong};
+  else if (longs == 0)
+    candidates = octalOrHex ? std::vector<K>{K::IInt, K::IUInt, K::ILongLong, K::IULongLong}
+                            : std::vector<K>{K::IInt, K::ILongLong, K::IULongLong};
+  else if (longs == 1)
+    candidates = octalOrHex ? std::vector<K>{K::ILong, K::IULong, K::ILongLong, K::IULongLong}
+                            : std::vector<K>{K::ILong, K::ILongLong, K::IULongLong};
+  else
+    candidates = octalOrHex ? std::vector<K>{K::ILongLong, K::IULongLong}
+                            : std::vector<K>{K::ILongLong, K::IULongLong};
+  for (K k : candidates) {
+    bool fits = false;
+    switch (k) {
+    case K::IInt:
+    case K::ILong:
+      fits = fitsSigned32;
+      break;
+    case K::IUInt:
+    case K::IULong:
+      fits = fitsUnsigned32;
+      break;
+    case K::ILongLong:
+      fits = fitsSigned64;
+      break;
+    default:
+      fits = true;
+      break;
+    }
+    if (fits)
+      return cil::kinteger(arena, k, static_cast<long long>(value));
+  }
+  return cil::kinteger(arena, K::IULongLong, static_cast<long long>(value));
+}
+
+const cil::Exp *Converter::convertConstExpr(const clang::Expr *expr) {
+  const clang::Expr *e = skipTransparent(expr);
+
+  if (const auto *ic = llvm::dyn_cast<clang::ImplicitCastExpr>(e)) {
+    switch (ic->getCastKind()) {
+    case clang::CK_ArrayToPointerDecay: {
+      const clang::Expr *sub = skipTransparent(ic->getSubExpr());
+      if (llvm::isa<clang::StringLiteral>(sub))
+        return convertConstExpr(sub);
+      const cil::Lval *lv = convertConstLval(sub);
+      if (lv->host == cil::Lval::Var && lv->var)
+        lv->var->vaddrof = true;
+      return cil::mkStartOf(arena, lv);
+    }
+    case clang::CK_FunctionToPointerDecay: {
+      const cil::Lval *lv = convertConstLval(ic->getSubExpr());
+      if (lv->host == cil::Lval::Var && lv->var)
+        lv->var->vaddrof = true;
+      return cil::mkAddrOf(arena, lv);
+    }
+    case clang::CK_LValueToRValue:
+      return cil::mkLvalExp(arena, convertConstLval(ic->getSubExpr()));
+    default:
+      return convertConstExpr(ic->getSubExpr());
+    }
+  }
+
+  if (const auto *lit = llvm::dyn_cast<clang::IntegerLiteral>(e))
+    return integerLiteral(lit);
+
+  if (const auto *ch = llvm::dyn_cast<clang::CharacterLiteral>(e)) {
+    unsigned value = ch->getValue();
+    if (ch->getKind() == clang::CharacterLiteralKind::Ascii ||
+        ch->getKind() == clang::CharacterLiteralKind::UTF8) {
+      cil::Constant c;
+      if (value < 256) {
+        c.kind = cil::Constant::CChr;
+        c.intValue = static_cast<signed char>(value);
+        c.ikind = cil::IKind::IChar;
+        return cil::mkConst(arena, c);
+      }
+      return cil::kinteger(arena, value < 65536 ? cil::IKind::IUShort : cil::IKind::IULong, value);
+    }
+    return cil::kinteger(arena, cil::IKind::IInt, value);
+  }
+
+  if (const auto *fl = llvm::dyn_cast<clang::FloatingLiteral>(e)) {
+    llvm::SmallString<32> buffer;
+    bool invalid = false;
+    llvm::StringRef spelling = clang::Lexer::getSpelling(sm.getSpellingLoc(fl->getLocation()),
+                                                         buffer, sm, ctx.getLangOpts(), &invalid);
+    cil::Constant c;
+    c.kind = cil::Constant::CReal;
+    const cil::Type *t = convertType(fl->getType());
+    c.fkind = t->kind == cil::Type::TFloat ? t->fkind : cil::FKind::FDouble;
+    c.realValue = fl->getValueAsApproximateDouble();
+    if (!invalid)
+      c.text = spelling.str();
+    return cil::mkConst(arena, c);
+  }
+
+  if (const auto *str = llvm::dyn_cast<clang::StringLiteral>(e)) {
+    if (str->getCharByteWidth() != 1)
+      unsupported(str->getBeginLoc(), "a wide string literal in a constant expression");
+    return cil::mkString(arena, str->getString().str());
+  }
+
+  if (const auto *ref = llvm::dyn_cast<clang::DeclRefExpr>(e)) {
+    if (const auto *ec = llvm::dyn_cast<clang::EnumConstantDecl>(ref->getDecl())) {
+      auto it = enumValues.find(ec);
+      if (it == enumValues.end()) {
+        enuminfoFor(llvm::cast<clang::EnumDecl>(ec->getDeclContext()), {});
+        it = enumValues.find(ec);
+      }
+      if (it == enumValues.end())
+        unsupported(ref->getLocation(), "an enumerator used before its enum is complete");
+      return it->second.value;
+    }
+    return cil::mkLvalExp(arena, convertConstLval(ref));
+  }
+
+  if (const auto *cast = llvm::dyn_cast<clang::CStyleCastExpr>(e)) {
+    const cil::Type *to = convertType(cast->getTypeAsWritten());
+    const cil::Exp *sub = convertConstExpr(cast->getSubExpr());
+    if (cil::unrollType(to)->kind == cil::Type::TVoid)
+      return sub;
+    const cil::Type *from = conversionType(sub);
+    if (cil::typeSigEqual(from, to))
+      return sub;
+    const cil::Type *target = cil::unrollType(to);
+    const cil::Type *ufrom = cil::unrollType(from);
+    if (ufrom->kind == cil::Type::TInt && target->kind == cil::Type::TInt &&
+        ufrom->ikind == target->ikind)
+      return sub;
+    // An explicit cast names the unrolled type (6.3 step 2).
+    if (target->kind == cil::Type::TComp)
+      unsupported(cast->getBeginLoc(), "a cast to a structure or union type");
+    return plainCast(sub, target);
+  }
+
+  if (const auto *un = llvm::dyn_cast<clang::UnaryOperator>(e)) {
+    switch (un->getOpcode()) {
+    case clang::UO_Plus:
+      return convertConstExpr(un->getSubExpr());
+    case clang::UO_Minus: {
+      const cil::Exp *sub = convertConstExpr(un->getSubExpr());
+      if (sub->kind == cil::Exp::Const && sub->constant.kind == cil::Constant::CInt64)
+        return cil::kinteger(arena, sub->constant.ikind,
+                             static_cast<long long>(0ULL - sub->constant.intValue));
+      const cil::Type *t = conversionType(sub);
+      if (cil::isIntegralType(t)) {
+        const cil::Type *p = promote(arena, t);
+        return cil::mkUnOp(arena, cil::UnOp::Neg, plainCast(sub, p), p);
+      }
+      return cil::mkUnOp(arena, cil::UnOp::Neg, sub, t);
+    }
+    case clang::UO_Not: {
+      const cil::Exp *sub = convertConstExpr(un->getSubExpr());
+      const cil::Type *p = promote(arena, conversionType(sub));
+      return cil::mkUnOp(arena, cil::UnOp::BNot, plainCast(sub, p), p);
+    }
+    case clang::UO_LNot: {
+      const cil::Exp *sub = cil::constFold(arena, true, convertConstExpr(un->getSubExpr()));
+      if (auto v = cil::isInteger(sub))
+        return cil::integer(arena, *v == 0 ? 1 : 0);
+      const cil::Exp *notE =
+          cil::mkUnOp(arena, cil::UnOp::LNot, plainCast(sub, cil::intType()), cil::intType());
+      return cil::mkBinOp(arena, cil::BinOp::Ne, notE, cil::zero(), cil::intType());
+    }
+    case clang::UO_AddrOf: {
+      const clang::Expr *sub = skipTransparent(un->getSubExpr());
+      // &*e is e.
+      if (const auto *inner = llvm::dyn_cast<clang::UnaryOperator>(sub);
+          inner && inner->getOpcode() == clang::UO_Deref)
+        return convertConstExpr(inner->getSubExpr());
+      const cil::Lval *lv = convertConstLval(sub);
+      if (lv->host == cil::Lval::Var && lv->var)
+        lv->var->vaddrof = true;
+      if (lv->offset->kind == cil::Offset::Index && lv->offset->next->kind == cil::Offset::NoOffset) {
+        if (auto idx = cil::isInteger(lv->offset->index); idx && *idx == 0)
+          return cil::mkStartOf(arena, cil::mkLval(arena, lv->host, lv->var, lv->mem, cil::noOffset()));
+      }
+      if (lv->host == cil::Lval::Mem && lv->offset->kind == cil::Offset::NoOffset)
+        return lv->mem;
+      return cil::mkAddrOf(arena, lv);
+    }
+    case clang::UO_Deref:
+      return cil::mkLvalExp(arena, convertConstLval(un));
+    default:
+      unsupported(un->getOperatorLoc(), "this operator in a constant expression");
+    }
+  }
+
+  if (const auto *bin = llvm::dyn_cast<clang::BinaryOperator>(e)) {
+    clang::BinaryOperatorKind k = bin->getOpcode();
+    if (k == clang::BO_LAnd || k == clang::BO_LOr) {
+      const cil::Exp *l = cil::constFold(arena, true, convertConstExpr(bin->getLHS()));
+      auto lv = cil::isInteger(l);
+      if (lv && ((k == clang::BO_LAnd && *lv == 0) || (k == clang::BO_LOr && *lv != 0)))
+        return cil::integer(arena, k == clang::BO_LOr ? 1 : 0);
+      const cil::Exp *r = cil::constFold(arena, true, convertConstExpr(bin->getRHS()));
+      auto rv = cil::isInteger(r);
+      if (lv && rv)
+        return cil::integer(arena, *rv != 0 ? 1 : 0);
+      unsupported(bin->getOperatorLoc(), "a logical operator that does not fold to a constant");
+    }
+    if (k == clang::BO_Comma || bin->isAssignmentOp())
+      unsupported(bin->getOperatorLoc(), "this operator in a constant expression");
+    const cil::Exp *l = convertConstExpr(bin->getLHS());
+    const cil::Exp *r = convertConstExpr(bin->getRHS());
+    const cil::Type *lt = conversionType(l), *rt = conversionType(r);
+    cil::BinOp op = binopOf(k);
+    bool lptr = cil::isPointerType(lt), rptr = cil::isPointerType(rt);
+    const cil::Exp *result;
+    if (op == cil::BinOp::Shiftlt || op == cil::BinOp::Shiftrt) {
+      const cil::Type *pl = promote(arena, lt), *pr = promote(arena, rt);
+      result = cil::mkBinOp(arena, op, plainCast(l, pl), plainCast(r, pr), pl);
+    } else if ((op == cil::BinOp::PlusA || op == cil::BinOp::MinusA) && (lptr || rptr)) {
+      if (lptr && rptr) {
+        result =
+            cil::mkBinOp(arena, cil::BinOp::MinusPP, l, plainCast(r, lt), cil::intType());
+      } else {
+        const cil::Exp *p = lptr ? l : r, *i = lptr ? r : l;
+        const cil::Type *pt = lptr ? lt : rt;
+        const cil::Type *it = promote(arena, conversionType(i));
+        result = cil::mkBinOp(arena, op == cil::BinOp::PlusA ? cil::BinOp::PlusPI : cil::BinOp::MinusPI,
+                              p, plainCast(i, it), pt);
+      }
+    } else if (isComparison(op) && (lptr || rptr)) {
+      result = cil::mkBinOp(arena, op, plainCast(l, cil::uintType()), plainCast(r, cil::uintType()),
+                            cil::intType());
+    } else {
+      const cil::Type *t = arithmeticConversion(arena, lt, rt);
+      result = cil::mkBinOp(arena, op, plainCast(l, t), plainCast(r, t),
+                            isComparison(op) ? cil::intType() : t);
+    }
+    return cil::constFold(arena, false, result);
+  }
+
+  if (const auto *cond = llvm::dyn_cast<clang::ConditionalOperator>(e)) {
+    const cil::Exp *c = cil::constFold(arena, true, convertConstExpr(cond->getCond()));
+    auto v = cil::isInteger(c);
+    if (!v)
+      unsupported(cond->getBeginLoc(), "a conditional whose condition is not constant");
+    return convertConstExpr(*v ? cond->getTrueExpr() : cond->getFalseExpr());
+  }
+
+  if (const auto *sz = llvm::dyn_cast<clang::UnaryExprOrTypeTraitExpr>(e)) {
+    bool isSize = sz->getKind() == clang::UETT_SizeOf;
+    bool isAlign = sz->getKind() == clang::UETT_AlignOf || sz->getKind() == clang::UETT_PreferredAlignOf;
+    if (!isSize && !isAlign)
+      unsupported(sz->getBeginLoc(), "this type trait");
+    if (sz->isArgumentType()) {
+      const cil::Type *t = convertType(sz->getArgumentType());
+      return isSize ? cil::mkSizeOf(arena, t) : cil::mkAlignOf(arena, t);
+    }
+    const clang::Expr *arg = skipTransparent(sz->getArgumentExpr());
+    if (const auto *str = llvm::dyn_cast<clang::StringLiteral>(arg); str && isSize)
+      return cil::mkSizeOfStr(arena, str->getString().str());
+    const cil::Exp *value;
+    if (arg->isGLValue())
+      value = cil::mkLvalExp(arena, convertConstLval(arg));
+    else
+      value = convertConstExpr(arg);
+    return isSize ? cil::mkSizeOfE(arena, value) : cil::mkAlignOfE(arena, value);
+  }
+
+  if (const auto *off = llvm::dyn_cast<clang::OffsetOfExpr>(e)) {
+    // offsetof(T, f) as CIL reads GCC's macro: (unsigned int)&((T *)0)->f.
+    const cil::Type *t = convertType(off->getTypeSourceInfo()->getType());
+    const cil::Offset *path = cil::noOffset();
+    std::vector<const cil::Offset *> steps;
+    for (unsigned i = 0; i < off->getNumComponents(); ++i) {
+      const clang::OffsetOfNode &node = off->getComponent(i);
+      if (node.getKind() == clang::OffsetOfNode::Field)
+        path = cil::addOffset(arena, cil::mkField(arena, fieldinfoFor(node.getField())), path);
+      else if (node.getKind() == clang::OffsetOfNode::Array)
+        path = cil::addOffset(
+            arena, cil::mkIndex(arena, convertConstExpr(off->getIndexExpr(node.getArrayExprIndex()))),
+            path);
+      else
+        unsupported(off->getBeginLoc(), "this form of offsetof");
+    }
+    const cil::Exp *base = cil::mkCast(arena, cil::mkPtrType(arena, t), cil::zero());
+    return cil::mkCast(arena, cil::uintType(),
+                       cil::mkAddrOf(arena, cil::mkMem(arena, base, path)));
+  }
+
+  if (llvm::isa<clang::ArraySubscriptExpr>(e) || llvm::isa<clang::MemberExpr>(e))
+    return cil::mkLvalExp(arena, convertConstLval(e));
+
+  unsupported(e->getBeginLoc(), std::string("the expression ") + e->getStmtClassName() +
+                                    " in a constant context");
+}
+
+const cil::Lval *Converter::convertConstLval(const clang::Expr *expr) {
+  const clang::Expr *e = skipTransparent(expr);
+  if (const auto *ic = llvm::dyn_cast<clang::ImplicitCastExpr>(e);
+      ic && ic->getCastKind() == clang::CK_NoOp)
+    return convertConstLval(ic->getSubExpr());
+  if (const auto *ref = llvm::dyn_cast<clang::DeclRefExpr>(e)) {
+    const clang::ValueDecl *d = ref->getDecl();
+    if (currentFunction)
+      if (auto it = currentFunction->locals.find(d->getCanonicalDecl());
+          it != currentFunction->locals.end())
+        return cil::var(arena, it->second);
+    if (const auto *dd = llvm::dyn_cast<clang::DeclaratorDecl>(d))
+      if (llvm::isa<clang::VarDecl>(dd) || llvm::isa<clang::FunctionDecl>(dd))
+        return cil::var(arena, globalVarinfo(dd));
+    unsupported(ref->getLocation(), "a reference to this declaration in a constant expression");
+  }
+  if (const auto *mem = llvm::dyn_cast<clang::MemberExpr>(e)) {
+    const auto *fd = llvm::dyn_cast<clang::FieldDecl>(mem->getMemberDecl());
+    if (!fd)
+      unsupported(mem->getMemberLoc(), "this member access");
+    const cil::Offset *field = cil::mkField(arena, fieldinfoFor(fd));
+    if (mem->isArrow()) {
+      const cil::Exp *base = convertConstExpr(mem->getBase());
+      if (base->kind == cil::Exp::AddrOf)
+        return cil::addOffsetLval(arena, field, base->lval);
+      if (base->kind == cil::Exp::StartOf)
+        return cil::addOffsetLval(arena, cil::mkIndex(arena, cil::zero(), field), base->lval);
+      return cil::mkMem(arena, base, field);
+    }
+    return cil::addOffsetLval(arena, field, convertConstLval(mem->getBase()));
+  }
+  if (const auto *sub = llvm::dyn_cast<clang::ArraySubscriptExpr>(e)) {
+    const cil::Exp *l = convertConstExpr(sub->getLHS());
+    const cil::Exp *r = convertConstExpr(sub->getRHS());
+    if (!cil::isPointerType(conversionType(l)))
+      std::swap(l, r);
+    if (l->kind == cil::Exp::StartOf)
+      return cil::addOffsetLval(arena, cil::mkIndex(arena, r), l->lval);
+    return cil::mkMem(arena, cil::mkBinOp(arena, cil::BinOp::IndexPI, l, r, conversionType(l)));
+  }
+  if (const auto *un = llvm::dyn_cast<clang::UnaryOperator>(e);
+      un && un->getOpcode() == clang::UO_Deref) {
+    const cil::Exp *addr = convertConstExpr(un->getSubExpr());
+    if (addr->kind == cil::Exp::AddrOf)
+      return addr->lval;
+    if (addr->kind == cil::Exp::StartOf)
+      return cil::addOffsetLval(arena, cil::mkIndex(arena, cil::zero()), addr->lval);
+    return cil::mkMem(arena, addr);
+  }
+  unsupported(e->getBeginLoc(),
+              std::string("the lvalue ") + e->getStmtClassName() + " in a constant context");
+}
+
+} // namespace Frontc

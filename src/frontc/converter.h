@@ -1,0 +1,261 @@
+#pragma once
+
+// The converter: one Clang translation unit into one cil::File, as CIL's
+// cabs2cil builds it. One Converter per file; it owns every piece of state the
+// conversion threads through:
+//
+//   names        CIL's alpha-renaming table (names.cpp). Globals, typedefs,
+//                tags and enumerators are announced permanently; a function
+//                definition opens an undo scope (beginFunction/endFunction)
+//                so formals, locals, temporaries and CIL-made labels restart
+//                in every function.
+//   typeGlobals  the two lists of globals: pushGlobal() puts GType/GCompTag/
+//   varGlobals   GCompTagDecl/GEnumTag/GEnumTagDecl and `pack` pragmas into
+//                the first, everything else into the second; finish()
+//                concatenates them into file.globals.
+//   arena        the file's arena: every node is made there.
+//   anonCounter  the per-file counter behind __anonstruct_x_N and
+//                wide_stringN; anonFieldCounter numbers __annonCompFieldN.
+//   varinfos, compinfos, enuminfos, typeinfos
+//                Clang declarations (canonical decl) -> model descriptors.
+//
+// Function bodies. functions.cpp makes the Fundec of every definition (the
+// varinfo, the formals renamed as CIL renames them, the function type rebuilt
+// from them) and then calls convertFunctionBody(), the single hook where the
+// statement/expression converter plugs in. A FunctionContext carries the
+// per-function state; the body converter may add members to it. While a body
+// is converted:
+//   - locals are made with newLocal() (announced, appended to slocals);
+//   - globals the body produces (static locals, implicit prototypes, wide
+//     strings, block-scope externs) go through pushGlobal() and land before
+//     the function's GFun, which is pushed after the body;
+//   - local typedefs/tags are converted with the same type functions and land
+//     in the type list, as CIL moves them to file scope;
+//   - builtinVar(name) gives the varinfo of a CIL GCC built-in and, the first
+//     time, pushes its GVarDecl (before the GFun of the current function).
+//
+// Everything here runs on the caller's thread; recursion follows only the
+// nesting of types and initialisers, never the length of a list.
+
+#include "cil/builtins.h"
+#include "cil/cil.h"
+#include "cil/model.h"
+
+#include <clang/AST/ASTContext.h>
+#include <clang/AST/Decl.h>
+#include <clang/AST/Expr.h>
+#include <clang/AST/Type.h>
+#include <clang/Basic/SourceManager.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+namespace Frontc {
+
+struct ParsedUnit;
+struct RecordedPragma;
+
+// CIL's alpha-renaming table (cil-lowering 2.1). Names live in spaces: ""
+// for ordinary identifiers, "struct " (structs and unions), "enum ", "label ".
+class NameTable {
+public:
+  // Announces `name`; returns it unchanged or with a fresh ___N suffix.
+  // Permanent announcements survive endScope(); the others (formals,
+  // locals, temporaries, CIL-made labels) are undone by it.
+  std::string announce(std::string_view space, std::string_view name, bool permanent = true);
+  void beginScope();
+  void endScope();
+  bool inScope() const { return scopeOpen_; }
+
+private:
+  struct Undo {
+    std::string key;
+    bool existed;
+    long long previous;
+  };
+  std::unordered_map<std::string, long long> table_;
+  std::vector<Undo> undo_;
+  bool scopeOpen_ = false;
+};
+
+// Per-function state, alive while one definition is converted.
+struct FunctionContext {
+  cil::Fundec *fundec = nullptr;
+  const clang::FunctionDecl *decl = nullptr;
+  // Clang local declarations (formals included) -> their varinfo.
+  std::unordered_map<const clang::Decl *, cil::Varinfo *> locals;
+  // __constr_expr_N restarts in every function.
+  int compoundLiteralCounter = 0;
+};
+
+// The process-wide counters of CIL (never reset between files).
+int nextVarId();
+int nextCompKey();
+
+class Converter {
+public:
+  Converter(ParsedUnit &unit, cil::File &file);
+
+  // Converts the whole unit and fills file.globals.
+  void convertFile();
+
+  // ---------------------------------------------------------------- shared
+  clang::ASTContext &ctx;
+  clang::SourceManager &sm;
+  cil::File &file;
+  cil::Arena &arena;
+  NameTable names;
+  std::vector<cil::Global *> typeGlobals;
+  std::vector<cil::Global *> varGlobals;
+  int anonCounter = 0;
+  int anonFieldCounter = 0;
+  // The function being converted, or none at file level.
+  FunctionContext *currentFunction = nullptr;
+
+  // Location of a Clang source position (expansion point, line markers obeyed).
+  cil::Location location(clang::SourceLocation loc);
+  // Reports a construct the model cannot hold and raises Errormsg::Error.
+  [[noreturn]] void unsupported(clang::SourceLocation loc, const std::string &what);
+
+  void pushGlobal(cil::Global *g);
+  cil::Global *pushGlobal(cil::Global::Kind kind, cil::Location loc);
+
+  // ---------------------------------------------------------------- types.cpp
+  // `hint` names anonymous tags first defined by this type (3.6).
+  const cil::Type *convertType(clang::QualType qt, std::string_view hint = {});
+  // Qualifiers as CIL attributes (const, restrict, volatile).
+  cil::Attributes qualifierAttrs(clang::Qualifiers q);
+  cil::Compinfo *compinfoFor(const clang::RecordDecl *rd, std::string_view hint);
+  cil::Enuminfo *enuminfoFor(const clang::EnumDecl *ed, std::string_view hint);
+  cil::Typeinfo *typeinfoFor(const clang::TypedefNameDecl *td);
+  // Converts a tag definition (fields or items) and pushes its global.
+  void defineRecord(const clang::RecordDecl *def, std::string_view hint);
+  void defineEnum(const clang::EnumDecl *def, std::string_view hint);
+  // GCC attributes of a declaration, split as CIL places them (5.5).
+  struct DeclAttrs {
+    cil::Attributes name;     // vattr / fattr
+    cil::Attributes type;     // on the declared type
+    cil::Attributes function; // on the function type
+  };
+  DeclAttrs declAttributes(const clang::Decl *d);
+
+  // Enumerator -> its value (typed as the enum, 7.1) and its enum.
+  struct EnumValue {
+    const cil::Exp *value;
+    cil::Enuminfo *enuminfo;
+  };
+  std::unordered_map<const clang::EnumConstantDecl *, EnumValue> enumValues;
+  // The fieldinfo of a converted struct or union member.
+  cil::Fieldinfo *fieldinfoFor(const clang::FieldDecl *fd);
+
+  // ---------------------------------------------------------------- constants.cpp
+  // An expression in CIL's constant context: literals, enumerators, sizeof,
+  // folded operators, casts and address constants.
+  const cil::Exp *convertConstExpr(const clang::Expr *e);
+  // CIL's integer literal kind rule (7.4.1), from the spelling.
+  const cil::Exp *integerLiteral(const clang::IntegerLiteral *lit);
+  // Plain cast (6.3) of e from its type to t (a character constant counts
+  // as `char`).
+  const cil::Exp *plainCast(const cil::Exp *e, const cil::Type *to);
+  // CIL's view of e's type: typeOf, except that a character constant is char.
+  const cil::Type *conversionType(const cil::Exp *e);
+  // An lvalue in constant context (operands of &, member access, indexing).
+  const cil::Lval *convertConstLval(const clang::Expr *e);
+
+  // ---------------------------------------------------------------- initializers.cpp
+  // Converts one scalar initialiser for a subobject of type `t` (already
+  // cast to it). The default is the constant context of static storage;
+  // locals pass their own (side effects, calls).
+  using InitLeafConverter = std::function<const cil::Exp *(const clang::Expr *, const cil::Type *)>;
+  // Normalised initialiser of an object of type `t` (section 8); `t` gets its
+  // array length filled in when it had none. staticStorage: an array lists
+  // its elements up to the highest explicit index only; otherwise every
+  // element is listed.
+  const cil::Init *convertInit(const clang::Expr *init, const cil::Type *&t, bool staticStorage,
+                               const InitLeafConverter &leaf = {});
+  // CIL's zero initialiser of a type (8.3).
+  const cil::Init *zeroInit(const cil::Type *t);
+
+  // ---------------------------------------------------------------- decls.cpp
+  void convertTopLevelDecl(clang::Decl *d);
+  // The shared varinfo of a file-level (or block extern) variable or function.
+  cil::Varinfo *globalVarinfo(const clang::DeclaratorDecl *d);
+  void convertGlobalVar(const clang::VarDecl *vd);
+  void convertPrototype(const clang::FunctionDecl *fd);
+  void convertTypedef(const clang::TypedefNameDecl *td);
+  void convertTagDecl(const clang::TagDecl *td);
+  // Turns tentative GVarDecls into GVars and joins the two lists.
+  void finishFile();
+
+  // ---------------------------------------------------------------- functions.cpp
+  void convertFunctionDefinition(const clang::FunctionDecl *fd);
+  // Starts and ends the name scope of a function.
+  void beginFunction(FunctionContext &fc);
+  void endFunction(FunctionContext &fc);
+  // A new local of the current function: announced, appended to slocals.
+  cil::Varinfo *newLocal(std::string_view name, const cil::Type *t, cil::Location loc);
+  // Varinfo of a CIL GCC built-in (nullptr if `name` is none); its GVarDecl is
+  // pushed the first time it is used.
+  cil::Varinfo *builtinVar(const std::string &name);
+
+  // ---------------------------------------------------------------- pragmas.cpp
+  // A pragma's text ("drune(off)") as CIL's attribute.
+  static cil::Attribute pragmaAttribute(cil::Arena &arena, std::string_view text);
+  void emitPragmasBefore(clang::SourceLocation loc);
+
+private:
+  ParsedUnit &unit_;
+  size_t nextPragma_ = 0;
+
+  std::unordered_map<const clang::Decl *, cil::Varinfo *> varinfos_;
+  std::unordered_map<const clang::Decl *, cil::Compinfo *> compinfos_;
+  std::unordered_map<const clang::Decl *, cil::Enuminfo *> enuminfos_;
+  std::unordered_map<const clang::Decl *, cil::Typeinfo *> typeinfos_;
+  // Tags by "struct NAME"/"enum NAME" as written: CIL's reference rule reuses
+  // any compinfo of that name.
+  std::unordered_map<std::string, cil::Compinfo *> compsByName_;
+  std::unordered_map<std::string, cil::Enuminfo *> enumsByName_;
+  std::unordered_set<const cil::Compinfo *> definedComps_;
+  std::unordered_set<const cil::Enuminfo *> definedEnums_;
+  std::unordered_map<const clang::FieldDecl *, cil::Fieldinfo *> fieldinfos_;
+
+  // Per global varinfo: its first GVarDecl, whether it is tentative, whether
+  // it has a definition with an initialiser.
+  struct GlobalState {
+    cil::Global *firstDecl = nullptr;
+    bool tentative = false;
+    bool initialised = false;
+  };
+  std::unordered_map<cil::Varinfo *, GlobalState> globalStates_;
+  std::unordered_map<std::string, cil::Varinfo *> builtins_;
+  std::unordered_set<cil::Varinfo *> builtinsDeclared_;
+
+  const cil::Type *convertTypeNoQuals(const clang::Type *t, std::string_view hint);
+  const cil::Type *convertFunctionType(const clang::FunctionType *ft,
+                                       const clang::FunctionDecl *names);
+
+public:
+  // Access for the body converter.
+  std::unordered_map<const clang::Decl *, cil::Varinfo *> &varinfoMap() { return varinfos_; }
+  GlobalState &globalState(cil::Varinfo *vi) { return globalStates_[vi]; }
+  // Location of the start of a declaration (its first specifier).
+  cil::Location declLocation(const clang::Decl *d) { return location(d->getBeginLoc()); }
+  // Converts a function type using the names of `fd`'s parameters.
+  const cil::Type *functionType(const clang::FunctionDecl *fd);
+};
+
+// `t` rebuilt with `extra` added to its innermost non-derived type.
+const cil::Type *addAttributesToBase(cil::Arena &a, const cil::Type *t,
+                                     const cil::Attributes &extra);
+
+// Hook for function bodies: fills fc.fundec->sbody (and slocals) from the
+// definition's body. Defined in functions.cpp; the statement converter
+// replaces that definition.
+void convertFunctionBody(Converter &conv, FunctionContext &fc);
+
+} // namespace Frontc

@@ -1,0 +1,129 @@
+// Function definitions (cil-lowering 10.3): the shared varinfo, the formals
+// renamed as CIL renames them, the type rebuilt from the formals, the body
+// through convertFunctionBody(), and the GFun pushed after everything the
+// body pushed.
+
+#include "frontc/converter.h"
+
+namespace Frontc {
+
+void Converter::beginFunction(FunctionContext &fc) {
+  names.beginScope();
+  currentFunction = &fc;
+}
+
+void Converter::endFunction(FunctionContext &) {
+  names.endScope();
+  currentFunction = nullptr;
+}
+
+cil::Varinfo *Converter::newLocal(std::string_view name, const cil::Type *t, cil::Location loc) {
+  auto *vi = arena.make<cil::Varinfo>();
+  vi->vname = names.announce("", name, /*permanent=*/false);
+  vi->vtype = t;
+  vi->vdecl = loc;
+  vi->vid = nextVarId();
+  if (currentFunction)
+    currentFunction->fundec->slocals.push_back(vi);
+  return vi;
+}
+
+cil::Varinfo *Converter::builtinVar(const std::string &name) {
+  if (cil::msvcMode)
+    return nullptr;
+  auto &table = cil::gccBuiltins();
+  auto entry = table.find(name);
+  if (entry == table.end())
+    return nullptr;
+  cil::Varinfo *&vi = builtins_[name];
+  if (!vi) {
+    vi = arena.make<cil::Varinfo>();
+    vi->vname = name;
+    std::vector<cil::Param> params;
+    for (const cil::Type *p : entry->second.params)
+      params.push_back(cil::Param{"", p, {}});
+    vi->vtype =
+        cil::mkFunType(arena, entry->second.returnType, std::move(params), entry->second.isVarArg);
+    vi->vglob = true;
+    vi->vdecl = cil::locUnknown;
+    vi->vid = nextVarId();
+  }
+  // Declared once, before the first global that uses it, so that later
+  // stages find the variable (the printer leaves these out).
+  if (builtinsDeclared_.insert(vi).second) {
+    cil::Global *g = pushGlobal(cil::Global::GVarDecl, cil::currentLoc);
+    g->varinfo = vi;
+  }
+  return vi;
+}
+
+void Converter::convertFunctionDefinition(const clang::FunctionDecl *fd) {
+  cil::Location defLoc = location(fd->getBeginLoc());
+  bool known = varinfos_.count(fd->getCanonicalDecl()) != 0;
+  cil::Varinfo *vi = globalVarinfo(fd);
+  if (known) {
+    nextVarId();
+    cil::Storage s = fd->getStorageClass() == clang::SC_Static ? cil::Storage::Static
+                                                               : cil::Storage::NoStorage;
+    if (s != vi->vstorage && !(s == cil::Storage::NoStorage && vi->vstorage == cil::Storage::Static))
+      vi->vstorage = s;
+    vi->vattr = cil::addAttributes(vi->vattr, declAttributes(fd).name);
+  } else {
+    // CIL also makes a provisional varinfo for every definition.
+    nextVarId();
+  }
+  vi->vinline = vi->vinline || fd->isInlineSpecified();
+  if (fd->getStorageClass() == clang::SC_Static)
+    vi->vstorage = cil::Storage::Static;
+  else if (vi->vstorage == cil::Storage::Extern)
+    vi->vstorage = cil::Storage::NoStorage;
+
+  FunctionContext fc;
+  fc.decl = fd;
+  fc.fundec = arena.make<cil::Fundec>();
+  fc.fundec->svar = vi;
+  beginFunction(fc);
+  try {
+    // The type as declared here; the formals replace its parameter list.
+    const cil::Type *declared = functionType(fd);
+    std::vector<cil::Param> params;
+    for (const clang::ParmVarDecl *pd : fd->parameters()) {
+      const cil::Type *pt = nullptr;
+      size_t index = params.size();
+      if (declared->params && index < declared->params->size())
+        pt = (*declared->params)[index].type;
+      else
+        pt = convertType(pd->getType(), pd->getName());
+      if (cil::hasAttribute("const", pt->attrs))
+        pt = cil::typeWithAttrs(arena, pt, cil::dropAttribute("const", pt->attrs));
+      auto *formal = arena.make<cil::Varinfo>();
+      formal->vname = names.announce("", pd->getName(), /*permanent=*/false);
+      formal->vtype = pt;
+      formal->vattr = declAttributes(pd).name;
+      formal->vdecl = location(pd->getLocation());
+      formal->vid = nextVarId();
+      fc.fundec->sformals.push_back(formal);
+      fc.locals[pd->getCanonicalDecl()] = formal;
+      params.push_back(cil::Param{formal->vname, pt, formal->vattr});
+    }
+    vi->vtype = cil::mkFunType(arena, declared->base, std::move(params), declared->isVarArg,
+                               cil::addAttributes(vi->vtype->attrs, declared->attrs));
+    fc.fundec->sbody = cil::mkBlock(arena, {});
+    convertFunctionBody(*this, fc);
+  } catch (...) {
+    endFunction(fc);
+    throw;
+  }
+  endFunction(fc);
+  fc.fundec->smaxid =
+      static_cast<int>(fc.fundec->sformals.size() + fc.fundec->slocals.size());
+  cil::Global *g = pushGlobal(cil::Global::GFun, defLoc);
+  g->fundec = fc.fundec;
+}
+
+// The body converter replaces this: it converts fc.decl->getBody() into
+// fc.fundec->sbody (adding locals through Converter::newLocal). Until then a
+// definition keeps an empty body.
+void convertFunctionBody(Converter &, FunctionContext &) {}
+
+} // namespace Frontc

@@ -1,0 +1,72 @@
+// CIL's alpha renaming (cil-lowering 2.1): a table from name prefix to the
+// largest ___N suffix used, shared by all name spaces through a space prefix.
+
+#include "frontc/converter.h"
+
+#include <charconv>
+
+namespace Frontc {
+
+namespace {
+
+// Splits "x___12" into ("x", 12); a name without a valid suffix has -1.
+std::pair<std::string_view, long long> splitSuffix(std::string_view name) {
+  size_t digitsStart = name.size();
+  while (digitsStart > 0 && name[digitsStart - 1] >= '0' && name[digitsStart - 1] <= '9')
+    --digitsStart;
+  size_t digits = name.size() - digitsStart;
+  if (digits == 0 || digitsStart < 4 || name.substr(digitsStart - 3, 3) != "___")
+    return {name, -1};
+  if (name[digitsStart] == '0' && digits > 1)
+    return {name, -1};
+  long long value = 0;
+  auto [end, ec] = std::from_chars(name.data() + digitsStart, name.data() + name.size(), value);
+  if (ec != std::errc() || end != name.data() + name.size())
+    return {name, -1};
+  return {name.substr(0, digitsStart - 3), value};
+}
+
+} // namespace
+
+std::string NameTable::announce(std::string_view space, std::string_view name, bool permanent) {
+  bool logged = scopeOpen_ && !permanent;
+  auto [prefix, suffix] = splitSuffix(name);
+  std::string key;
+  key.reserve(space.size() + prefix.size());
+  key.append(space).append(prefix);
+  auto it = table_.find(key);
+  if (it == table_.end()) {
+    if (logged)
+      undo_.push_back({key, false, 0});
+    table_.emplace(std::move(key), suffix);
+    return std::string(name);
+  }
+  if (logged)
+    undo_.push_back({key, true, it->second});
+  if (suffix > it->second) {
+    it->second = suffix;
+    return std::string(name);
+  }
+  long long next = it->second + 1;
+  it->second = next;
+  return std::string(prefix) + "___" + std::to_string(next);
+}
+
+void NameTable::beginScope() {
+  scopeOpen_ = true;
+  undo_.clear();
+}
+
+void NameTable::endScope() {
+  // Newest first, so each prefix ends with the value it had before the scope.
+  for (auto it = undo_.rbegin(); it != undo_.rend(); ++it) {
+    if (it->existed)
+      table_[it->key] = it->previous;
+    else
+      table_.erase(it->key);
+  }
+  undo_.clear();
+  scopeOpen_ = false;
+}
+
+} // namespace Frontc

@@ -1,0 +1,79 @@
+#pragma once
+
+// An open-addressing hash table from program-model nodes to fact-model
+// records, keyed by the value of the node. Each slot keeps the key's hash, so
+// the (possibly deep) equality test only runs when two hashes agree.
+
+#include <bit>
+#include <cstddef>
+#include <vector>
+
+namespace CilToAst {
+
+template <class Key, class Value, class Hash, class Equal> class MemoTable {
+public:
+  explicit MemoTable(std::size_t initialCapacity)
+      : initialSlots_(std::bit_ceil(initialCapacity * 2)), slots_(initialSlots_) {}
+
+  // The value bound to a key equal to `key`, or null.
+  Value find(Key key) const {
+    const std::size_t hash = Hash{}(key);
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+      const Slot &slot = slots_[i];
+      if (!slot.key) return nullptr;
+      if (slot.hash == hash && Equal{}(slot.key, key)) return slot.value;
+    }
+  }
+
+  // Binds `key`; a later binding of an equal key replaces the earlier one.
+  void insert(Key key, Value value) {
+    if ((count_ + 1) * 2 > slots_.size()) grow();
+    const std::size_t hash = Hash{}(key);
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+      Slot &slot = slots_[i];
+      if (!slot.key) {
+        slot = Slot{hash, key, value};
+        ++count_;
+        return;
+      }
+      if (slot.hash == hash && Equal{}(slot.key, key)) {
+        slot.value = value;
+        return;
+      }
+    }
+  }
+
+  void clear() {
+    slots_.assign(initialSlots_, Slot{});
+    count_ = 0;
+  }
+
+  std::size_t size() const { return count_; }
+
+private:
+  struct Slot {
+    std::size_t hash = 0;
+    Key key = nullptr;
+    Value value = nullptr;
+  };
+
+  void grow() {
+    std::vector<Slot> old(slots_.size() * 2);
+    old.swap(slots_);
+    const std::size_t mask = slots_.size() - 1;
+    for (const Slot &slot : old) {
+      if (!slot.key) continue;
+      std::size_t i = slot.hash & mask;
+      while (slots_[i].key) i = (i + 1) & mask;
+      slots_[i] = slot;
+    }
+  }
+
+  std::size_t initialSlots_;
+  std::vector<Slot> slots_;
+  std::size_t count_ = 0;
+};
+
+} // namespace CilToAst

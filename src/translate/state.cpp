@@ -1,0 +1,233 @@
+// Translation state, names of variables, transVarinfo, the value hashes of
+// the memo tables, the verbose trace and the printed form of failures.
+
+#include "translate/state.h"
+
+#include "cil/cil.h"
+
+#include <deque>
+#include <functional>
+#include <string_view>
+
+namespace CilToAst {
+
+namespace {
+
+// Stands for the current function before the first function definition.
+cil::Fundec &placeholderFunction() {
+  static cil::Varinfo svar = [] {
+    cil::Varinfo v;
+    v.vname = "@dummy";
+    return v;
+  }();
+  static cil::Fundec dummy = [] {
+    cil::Fundec d;
+    d.svar = &svar;
+    return d;
+  }();
+  return dummy;
+}
+
+// Modules live until the process ends: the writer reads them after the
+// translation, and a deque never moves its elements.
+std::deque<Ast::Module> &modules() {
+  static std::deque<Ast::Module> all;
+  return all;
+}
+
+std::size_t mix(std::size_t h) {
+  h ^= h >> 30;
+  h *= 0xbf58476d1ce4e5b9ULL;
+  h ^= h >> 27;
+  h *= 0x94d049bb133111ebULL;
+  h ^= h >> 31;
+  return h;
+}
+
+std::size_t combine(std::size_t seed, std::size_t value) {
+  return mix(seed ^ (value + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2)));
+}
+
+std::size_t textHash(std::string_view text) { return std::hash<std::string_view>{}(text); }
+
+// Only components that value equality compares enter a hash; types and
+// floating values are left out (they merely make equal hashes likelier).
+std::size_t computeExpHash(const cil::Exp *e) {
+  std::size_t h = combine(0x51, e->kind);
+  switch (e->kind) {
+  case cil::Exp::Const: {
+    const cil::Constant &c = e->constant;
+    h = combine(h, c.kind);
+    if (c.kind == cil::Constant::CInt64 || c.kind == cil::Constant::CChr)
+      h = combine(h, static_cast<std::size_t>(c.intValue));
+    else if (c.kind == cil::Constant::CStr && c.text)
+      h = combine(h, textHash(*c.text));
+    return h;
+  }
+  case cil::Exp::Lval:
+  case cil::Exp::AddrOf:
+  case cil::Exp::StartOf:
+    return combine(h, lvalValueHash(e->lval));
+  case cil::Exp::SizeOf:
+  case cil::Exp::AlignOf:
+    return h;
+  case cil::Exp::SizeOfStr:
+    return combine(h, textHash(e->str));
+  case cil::Exp::SizeOfE:
+  case cil::Exp::AlignOfE:
+  case cil::Exp::CastE:
+    return combine(h, expValueHash(e->e1));
+  case cil::Exp::UnOp:
+    return combine(combine(h, static_cast<std::size_t>(e->unop)), expValueHash(e->e1));
+  case cil::Exp::BinOp:
+    h = combine(h, static_cast<std::size_t>(e->binop));
+    h = combine(h, expValueHash(e->e1));
+    return combine(h, expValueHash(e->e2));
+  }
+  return h;
+}
+
+std::size_t computeLvalHash(const cil::Lval *lv) {
+  std::size_t h = combine(0x1a, lv->host);
+  h = combine(h, lv->host == cil::Lval::Var ? textHash(lv->var->vname) : expValueHash(lv->mem));
+  for (const cil::Offset *o = lv->offset; o && o->kind != cil::Offset::NoOffset; o = o->next) {
+    h = combine(h, o->kind);
+    h = combine(h, o->kind == cil::Offset::Field ? textHash(o->field->fname)
+                                                 : expValueHash(o->index));
+  }
+  return h;
+}
+
+} // namespace
+
+// ------------------------------------------------------------ value hashes
+
+std::size_t expValueHash(const cil::Exp *e) {
+  auto &cache = state().nodeHashes;
+  if (auto it = cache.find(e); it != cache.end()) return it->second;
+  const std::size_t h = computeExpHash(e);
+  cache.emplace(e, h);
+  return h;
+}
+
+std::size_t lvalValueHash(const cil::Lval *lv) {
+  auto &cache = state().nodeHashes;
+  if (auto it = cache.find(lv); it != cache.end()) return it->second;
+  const std::size_t h = computeLvalHash(lv);
+  cache.emplace(lv, h);
+  return h;
+}
+
+std::size_t stmtValueHash(const cil::Stmt *s) {
+  std::size_t h = combine(0x57, s->kind);
+  h = combine(h, s->labels.size());
+  if (!s->labels.empty() && s->labels.front().kind == cil::Label::Named)
+    h = combine(h, textHash(s->labels.front().name));
+  switch (s->kind) {
+  case cil::Stmt::Instr:
+    h = combine(h, s->instrs.size());
+    if (!s->instrs.empty()) {
+      const cil::Instr *first = s->instrs.front();
+      h = combine(h, first->kind);
+      h = combine(h, static_cast<std::size_t>(first->loc.line));
+      h = combine(h, static_cast<std::size_t>(first->loc.byte));
+    }
+    return h;
+  case cil::Stmt::Block:
+    return combine(h, s->body->bstmts.size());
+  case cil::Stmt::Goto:
+    h = combine(h, std::hash<const void *>{}(s->target));
+    break;
+  case cil::Stmt::Return:
+  case cil::Stmt::If:
+  case cil::Stmt::Switch:
+    if (s->exp) h = combine(h, expValueHash(s->exp));
+    break;
+  default:
+    break;
+  }
+  h = combine(h, static_cast<std::size_t>(s->loc.line));
+  return combine(h, static_cast<std::size_t>(s->loc.byte));
+}
+
+// ------------------------------------------------------------ state
+
+TranslationState::TranslationState()
+    : currentModule(&Ast::dummy_module()), currentFunction(&placeholderFunction()) {
+  globalVars.reserve(511);
+  localVars.reserve(113);
+}
+
+TranslationState &state() {
+  static TranslationState theState;
+  return theState;
+}
+
+Ast::Module &beginModule() {
+  TranslationState &st = state();
+  st.currentModule = &modules().emplace_back(Ast::make_module());
+  st.globalVars.clear();
+  st.localVars.clear();
+  st.stmtMemo.clear();
+  st.exprMemo.clear();
+  st.lvalMemo.clear();
+  st.stmtsUnderWay.clear();
+  st.nodeHashes.clear();
+  // The memo keys built by the translator go with the tables that held them.
+  st.scratch = std::make_unique<cil::Arena>();
+  st.fileArena = nullptr;
+  return *st.currentModule;
+}
+
+Ast::Module &currentModule() { return *state().currentModule; }
+
+void setCurrentFunction(cil::Fundec *d) { state().currentFunction = d; }
+
+const std::string &currentFunctionName() { return state().currentFunction->svar->vname; }
+
+const Ast::Expr *placeExpr(Ast::ExprKind kind) {
+  return state().currentModule->exprs.push_front(Ast::make_expr(std::move(kind)));
+}
+
+const Ast::Stmt *placeStmt(Ast::StmtKind kind) {
+  return state().currentModule->stmts.push_front(Ast::make_stmt(std::move(kind)));
+}
+
+// ------------------------------------------------------------ names
+
+namespace {
+
+std::string varName(bool isGlobal, const cil::Varinfo *v) {
+  if (!isGlobal) return "local_" + currentFunctionName() + "_" + v->vname;
+  if (cil::unrollType(v->vtype)->kind == cil::Type::TFun) return "fn_" + v->vname;
+  return "global_" + v->vname;
+}
+
+} // namespace
+
+const Ast::Var *transVarinfo(bool isGlobal, bool isFunction, const cil::Varinfo *v) {
+  TranslationState &st = state();
+  const Ast::Var *var =
+      st.currentModule->vars.push_front(Ast::make_var(varName(isGlobal, v), isGlobal, isFunction));
+  // A later binding of a name hides the earlier ones.
+  (isGlobal ? st.globalVars : st.localVars)[v->vname] = var;
+  return var;
+}
+
+// ------------------------------------------------------------ reports and trace
+
+std::string currentFailureName() {
+  try {
+    throw;
+  } catch (const std::exception &failure) {
+    return failure.what();
+  } catch (...) {
+    return "unknown exception";
+  }
+}
+
+void trace(const std::string &message) {
+  if (tracing()) Errormsg::log(message);
+}
+
+} // namespace CilToAst

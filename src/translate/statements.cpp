@@ -1,0 +1,196 @@
+// Instructions, statements and blocks: transBlock, transStmt, transInstr,
+// skipEmpty, the recognition of loop conditions and gotos.
+
+#include "translate/state.h"
+
+#include "cil/cil.h"
+#include "cil/printer.h"
+
+namespace CilToAst {
+
+namespace {
+
+const char *const kUnpreparedMessage =
+    "transStmt: cannot be called on functions with break, continue or switch statements, Use "
+    "prepareCFG first to remove them.";
+
+[[gnu::noinline]] void traceStmt(const cil::Stmt *s) {
+  trace("transStmt (" + cil::d_stmt(s) + ") \n");
+}
+
+[[gnu::noinline]] void traceFoundStmt(const cil::Stmt *s) {
+  trace("Found translated stmt (" + cil::d_stmt(s) + ")\n");
+}
+
+[[gnu::noinline, noreturn]] void reportStmtFailure() {
+  Errormsg::bug("transStmt (" + currentFailureName() + ") in " + currentFunctionName() + "\n");
+}
+
+[[gnu::noinline, noreturn]] void reportInstrFailure(const cil::Instr *i) {
+  Errormsg::bug("transInstr (" + currentFailureName() + "):" + cil::d_instr(i) + " (in " +
+                currentFunctionName() + ")\n");
+}
+
+// A statement asked for while its own translation is under way: the target
+// of a goto encloses the goto, or gotos form a cycle. Records never change
+// once made, so such a jump cannot be expressed.
+[[gnu::noinline, noreturn]] void reportGotoIntoTranslation(const cil::Stmt *s) {
+  std::string target = "a statement";
+  if (!s->labels.empty() && s->labels.front().kind == cil::Label::Named)
+    target = "label " + s->labels.front().name;
+  cil::unimp("transStmt: a goto to " + target +
+             ", whose translation is under way (the target encloses the goto, or gotos "
+             "form a cycle)\n");
+}
+
+// Marks a statement as under way for the extent of its translation.
+class UnderWay {
+public:
+  explicit UnderWay(const cil::Stmt *s) : s_(s) { state().stmtsUnderWay.insert(s); }
+  ~UnderWay() { state().stmtsUnderWay.erase(s_); }
+  UnderWay(const UnderWay &) = delete;
+  UnderWay &operator=(const UnderWay &) = delete;
+
+private:
+  const cil::Stmt *s_;
+};
+
+bool startsWithGoto(std::span<cil::Stmt *const> stmts) {
+  return !stmts.empty() && stmts.front()->kind == cil::Stmt::Goto;
+}
+
+const Ast::Stmt *transLoop(const cil::Stmt *s) {
+  cil::Block &b = *s->body;
+  std::span<cil::Stmt *const> l = skipEmpty(b.bstmts);
+  const cil::Exp *cond = nullptr;
+  if (!l.empty() && l.front()->labels.empty() && l.front()->kind == cil::Stmt::If) {
+    const cil::Stmt *h = l.front();
+    std::span<cil::Stmt *const> t = skipEmpty(h->body->bstmts);
+    std::span<cil::Stmt *const> e = skipEmpty(h->elseBlock->bstmts);
+    if (startsWithGoto(t) && e.empty())
+      cond = cil::mkUnOp(*state().scratch, cil::UnOp::LNot, h->exp, cil::intType());
+    else if (t.empty() && startsWithGoto(e))
+      cond = h->exp;
+  }
+  if (cond) {
+    // The body is what follows the head; the head's goto is the loop's exit.
+    cil::Block *rest = cil::mkBlock(*state().scratch, {l.begin() + 1, l.end()});
+    rest->battrs = b.battrs;
+    const Ast::Stmt *body = transBlock(*rest);
+    const Ast::Expr *condition = transExp(cond);
+    return placeStmt(Ast::WhileStmt{condition, body});
+  }
+  const Ast::Stmt *body = transBlock(b);
+  const Ast::Expr *condition = transExp(cil::one());
+  return placeStmt(Ast::WhileStmt{condition, body});
+}
+
+// Step 3 of transStmt.
+const Ast::Stmt *buildStmt(cil::Stmt *s) {
+  switch (s->kind) {
+  case cil::Stmt::Instr: {
+    if (s->instrs.size() == 1) return transInstr(s->instrs.front());
+    if (s->instrs.empty()) return placeStmt(Ast::SkipStmt{});
+    std::vector<const Ast::Stmt *> stmts;
+    stmts.reserve(s->instrs.size());
+    for (const cil::Instr *i : s->instrs) stmts.push_back(transInstr(i));
+    return placeStmt(Ast::BlockStmt{std::move(stmts)});
+  }
+  case cil::Stmt::Block:
+    return transBlock(*s->body);
+  case cil::Stmt::Return: {
+    cil::currentLoc = s->loc;
+    // A return without a value gets a VoidExpr of its own, remembered nowhere.
+    const Ast::Expr *value = s->exp ? transExp(s->exp) : placeExpr(Ast::VoidExpr{});
+    return placeStmt(Ast::ReturnStmt{value});
+  }
+  case cil::Stmt::Goto: {
+    cil::currentLoc = s->loc;
+    const Ast::Stmt *target = transStmt(s->target);
+    return placeStmt(Ast::GotoStmt{target});
+  }
+  case cil::Stmt::If: {
+    cil::currentLoc = s->loc;
+    // The else branch before the then branch: its records take smaller ids.
+    const Ast::Expr *cond = transExp(s->exp);
+    const Ast::Stmt *elseStmt = transBlock(*s->elseBlock);
+    const Ast::Stmt *thenStmt = transBlock(*s->body);
+    return placeStmt(Ast::IfStmt{cond, thenStmt, elseStmt});
+  }
+  case cil::Stmt::Loop:
+    cil::currentLoc = s->loc;
+    return transLoop(s);
+  case cil::Stmt::Break:
+  case cil::Stmt::Continue:
+  case cil::Stmt::Switch:
+    break;
+  }
+  throw Failure(kUnpreparedMessage);
+}
+
+} // namespace
+
+const Ast::Stmt *transBlock(cil::Block &b) {
+  // Written back, so that the program shows the compacted block and a second
+  // translation of it does not join the same instructions twice.
+  b.bstmts = cil::compactStmts(b.bstmts);
+  const std::vector<cil::Stmt *> ss = b.bstmts;
+  std::vector<const Ast::Stmt *> l;
+  l.reserve(ss.size());
+  for (cil::Stmt *s : ss) l.push_back(transStmt(s));
+  if (l.size() == 1) return l.front();
+  if (l.empty()) return placeStmt(Ast::SkipStmt{});
+  return placeStmt(Ast::BlockStmt{std::move(l)});
+}
+
+const Ast::Stmt *transStmt(cil::Stmt *s) {
+  TranslationState &st = state();
+  if (tracing()) traceStmt(s);
+  if (const Ast::Stmt *found = st.stmtMemo.find(s)) {
+    if (tracing()) traceFoundStmt(s);
+    return found;
+  }
+  try {
+    if (st.stmtsUnderWay.contains(s)) reportGotoIntoTranslation(s);
+    UnderWay underWay(s);
+    const Ast::Stmt *result = buildStmt(s);
+    st.stmtMemo.insert(s, result);
+    return result;
+  } catch (...) {
+    reportStmtFailure();
+  }
+}
+
+const Ast::Stmt *transInstr(const cil::Instr *i) {
+  try {
+    cil::currentLoc = i->loc;
+    switch (i->kind) {
+    case cil::Instr::Set: {
+      const Ast::Expr *rhs = transExp(i->exp);
+      const Ast::Expr *lhs = transLval(i->lval);
+      return placeStmt(Ast::AssignStmt{lhs, rhs});
+    }
+    case cil::Instr::Call: {
+      const Ast::Expr *result = i->lval ? transLval(i->lval) : nullptr;
+      const Ast::Expr *callee = transExp(i->exp);
+      std::vector<const Ast::Expr *> args;
+      args.reserve(i->args.size());
+      for (const cil::Exp *arg : i->args) args.push_back(transExp(arg));
+      return placeStmt(Ast::CallStmt{result, callee, std::move(args)});
+    }
+    case cil::Instr::Asm:
+      break;
+    }
+    cil::unimp("transformation of Asm is unimplemented\n");
+  } catch (...) {
+    reportInstrFailure(i);
+  }
+}
+
+std::span<cil::Stmt *const> skipEmpty(std::span<cil::Stmt *const> stmts) {
+  std::size_t n = 0;
+  while (n < stmts.size() && stmts[n]->kind == cil::Stmt::Instr && stmts[n]->instrs.empty()) ++n;
+  return stmts.subspan(n);
+}
+
+} // namespace CilToAst

@@ -98,21 +98,18 @@ private:
   }
 
   void stmt(Stmt *s, const Targets &t) {
-    if (!s->labels.empty())
-      renameLabels(s, t.switchNumber);
+    if (!s->labels.empty()) renameLabels(s, t.switchNumber);
     switch (s->kind) {
     case Stmt::Instr:
     case Stmt::Return:
     case Stmt::Goto:
       return;
     case Stmt::Break:
-      if (!t.breakTo)
-        error("prepareCFG: break: " + d_stmt(s) + "\n");
+      if (!t.breakTo) error("prepareCFG: break: " + d_stmt(s) + "\n");
       becomeGoto(s, t.breakTo);
       return;
     case Stmt::Continue:
-      if (!t.continueTo)
-        error("prepareCFG: continue: " + d_stmt(s) + "\n");
+      if (!t.continueTo) error("prepareCFG: continue: " + d_stmt(s) + "\n");
       becomeGoto(s, t.continueTo);
       return;
     case Stmt::If:

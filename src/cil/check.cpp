@@ -16,7 +16,17 @@ using namespace cil;
 namespace {
 
 // Where a type appears; some types are allowed only in some places.
-enum class TypeContext { CTStruct, CTUnion, CTFArg, CTFRes, CTArray, CTPtr, CTExp, CTSizeof, CTDecl };
+enum class TypeContext {
+  CTStruct,
+  CTUnion,
+  CTFArg,
+  CTFRes,
+  CTArray,
+  CTPtr,
+  CTExp,
+  CTSizeof,
+  CTDecl
+};
 
 const char *contextName(TypeContext c) {
   switch (c) {
@@ -43,15 +53,15 @@ const char *contextName(TypeContext c) {
 }
 
 bool sameAttributes(const Attributes &a, const Attributes &b) {
-  if (a.size() != b.size())
-    return false;
+  if (a.size() != b.size()) return false;
   for (std::size_t k = 0; k < a.size(); ++k)
-    if (a[k].name != b[k].name || a[k].params != b[k].params)
-      return false;
+    if (a[k].name != b[k].name || a[k].params != b[k].params) return false;
   return true;
 }
 
-std::string compName(const Compinfo *c) { return (c->cstruct ? "struct " : "union ") + c->cname; }
+std::string compName(const Compinfo *c) {
+  return (c->cstruct ? "struct " : "union ") + c->cname;
+}
 
 class Checker {
 public:
@@ -88,8 +98,7 @@ public:
       globalVariable(g->varinfo);
       if (isFunctionType(g->varinfo->vtype))
         bug("Variable definition of function type for " + g->varinfo->vname);
-      if (g->init)
-        init(g->varinfo->vtype, g->init);
+      if (g->init) init(g->varinfo->vtype, g->init);
       break;
     case Global::GFun:
       function(g->fundec);
@@ -143,12 +152,10 @@ private:
   bool inFunction_ = false;
 
   void defineName(const std::string &name, const void *owner) {
-    if (name.empty())
-      bug("Name is empty");
+    if (name.empty()) bug("Name is empty");
     auto &names = inFunction_ ? localNames_ : globalNames_;
     auto [it, fresh] = names.emplace(name, owner);
-    if (!fresh && it->second != owner)
-      problem("Multiple definitions for " + name);
+    if (!fresh && it->second != owner) problem("Multiple definitions for " + name);
   }
 
   void defineVariable(const Varinfo *v) {
@@ -174,10 +181,8 @@ private:
   }
 
   void globalVariable(const Varinfo *v) {
-    if (!v->vglob)
-      problem("Non-global variable " + v->vname + " declared at top level");
-    if (v->vstorage == Storage::Register)
-      problem("Global " + v->vname + " has register storage");
+    if (!v->vglob) problem("Non-global variable " + v->vname + " declared at top level");
+    if (v->vstorage == Storage::Register) problem("Global " + v->vname + " has register storage");
     defineVariable(v);
   }
 
@@ -216,16 +221,13 @@ private:
   // definition.
   void compSighting(const Compinfo *c, bool isDefinition) {
     auto [it, fresh] = compByName_.emplace(compName(c), c);
-    if (!fresh && it->second != c)
-      problem("compinfo for " + compName(c) + " not shared");
+    if (!fresh && it->second != c) problem("compinfo for " + compName(c) + " not shared");
     if (isDefinition && !compDefined_.insert(c).second)
       problem("Multiple definition of " + compName(c));
-    if (comps_.count(c))
-      return;
+    if (comps_.count(c)) return;
     comps_[c];
     compOrder_.push_back(c);
-    if (isDefinition)
-      fields(c);
+    if (isDefinition) fields(c);
   }
 
   void fields(const Compinfo *c) {
@@ -237,8 +239,7 @@ private:
       if (!f->fname.empty() && !names.insert(f->fname).second)
         problem("Duplicate name " + f->fname + " in " + compName(c));
       if (f->fbitfield) {
-        if (!isIntegralType(f->ftype))
-          error("Bitfield on a non integer type");
+        if (!isIntegralType(f->ftype)) error("Bitfield on a non integer type");
         int width = *f->fbitfield;
         if (width < 0 || width >= bitsSizeOf(f->ftype))
           problem("Wrong width (" + std::to_string(width) + ") in bitfield");
@@ -252,30 +253,26 @@ private:
 
   void enumSighting(const Enuminfo *e) {
     auto [it, fresh] = enumByName_.emplace(e->ename, e);
-    if (!fresh && it->second != e)
-      problem("enuminfo for " + e->ename + " not shared");
-    if (enums_.count(e))
-      return;
+    if (!fresh && it->second != e) problem("enuminfo for " + e->ename + " not shared");
+    if (enums_.count(e)) return;
     enums_[e];
     enumOrder_.push_back(e);
   }
 
   void enumDefinition(const Enuminfo *e) {
     enumSighting(e);
-    if (enums_[e].declared)
-      problem("Multiple definition of enum " + e->ename);
+    if (enums_[e].declared) problem("Multiple definition of enum " + e->ename);
     enums_[e].declared = true;
     attributes(e->eattr);
     for (const EnumItem &item : e->eitems) {
       defineName(item.name, &item);
-      if (item.value)
-        exp(true, item.value);
+      if (item.value) exp(true, item.value);
     }
   }
 
   void wrongContext(const Type *t, TypeContext ctx) {
-    problem("Type (" + d_type(t) + ") used in wrong context. Expected context: " +
-            contextName(ctx));
+    problem("Type (" + d_type(t) +
+            ") used in wrong context. Expected context: " + contextName(ctx));
   }
 
   void type(const Type *t, TypeContext ctx) {
@@ -322,8 +319,7 @@ private:
     }
     case Type::TComp:
       compSighting(t->compinfo, false);
-      if (ctx == TypeContext::CTExp)
-        wrongContext(t, ctx);
+      if (ctx == TypeContext::CTExp) wrongContext(t, ctx);
       break;
     case Type::TEnum:
       enumSighting(t->enuminfo);
@@ -333,8 +329,7 @@ private:
 
   // int and enums are interchangeable; otherwise signatures must agree.
   void typeMatch(const Type *a, const Type *b) {
-    if (typeSigEqual(a, b))
-      return;
+    if (typeSigEqual(a, b)) return;
     const Type *ua = unrollType(a);
     const Type *ub = unrollType(b);
     auto isInt = [](const Type *t) { return t->kind == Type::TInt && t->ikind == IKind::IInt; };
@@ -345,20 +340,16 @@ private:
   }
 
   void integral(const Type *t) {
-    if (!isIntegralType(t))
-      problem("Non-integral type");
+    if (!isIntegralType(t)) problem("Non-integral type");
   }
   void arithmetic(const Type *t) {
-    if (!isArithmeticType(t))
-      problem("Non-arithmetic type");
+    if (!isArithmeticType(t)) problem("Non-arithmetic type");
   }
   void pointer(const Type *t) {
-    if (!isPointerType(t))
-      problem("Non-pointer type");
+    if (!isPointerType(t)) problem("Non-pointer type");
   }
   void boolean(const Type *t) {
-    if (!isArithmeticType(t) && !isPointerType(t))
-      problem("Non-boolean type");
+    if (!isArithmeticType(t) && !isPointerType(t)) problem("Non-boolean type");
   }
 
   // ---------------------------------------------------------- expressions
@@ -382,11 +373,9 @@ private:
       variableUse(lv->var);
       t = lv->var->vtype;
     } else {
-      if (isConst)
-        problem("Memory operation in constant");
+      if (isConst) problem("Memory operation in constant");
       const Type *at = unrollType(exp(isConst, lv->mem));
-      if (at->kind != Type::TPtr)
-        bug("Mem on a non-pointer");
+      if (at->kind != Type::TPtr) bug("Mem on a non-pointer");
       t = at->base;
     }
     for (const Offset *off = lv->offset; off->kind != Offset::NoOffset; off = off->next) {
@@ -397,8 +386,7 @@ private:
                   (ut->kind == Type::TComp ? compName(ut->compinfo) : d_type(t)));
         t = off->field->ftype;
       } else {
-        if (ut->kind != Type::TArray)
-          bug("Index on a non-array");
+        if (ut->kind != Type::TArray) bug("Index on a non-array");
         typeMatch(exp(isConst, off->index), intType());
         t = ut->base;
       }
@@ -415,8 +403,7 @@ private:
 
   void sizeofOperand(const Type *t) {
     const Type *u = unrollType(t);
-    if (u->kind == Type::TVoid || u->kind == Type::TFun)
-      problem("Invalid operand for sizeof");
+    if (u->kind == Type::TVoid || u->kind == Type::TFun) problem("Invalid operand for sizeof");
   }
 
   const Type *expType(bool isConst, const Exp *e) {
@@ -424,8 +411,7 @@ private:
     case Exp::Const:
       return constantType(e->constant);
     case Exp::Lval:
-      if (isConst)
-        problem("Lval in constant");
+      if (isConst) problem("Lval in constant");
       return lval(isConst, e->lval);
     case Exp::SizeOf:
     case Exp::AlignOf:
@@ -454,14 +440,12 @@ private:
     case Exp::AddrOf: {
       const Type *t = lval(isConst, e->lval);
       // &e of an enum-typed lvalue counts as int *.
-      if (unrollType(t)->kind == Type::TEnum)
-        t = intType();
+      if (unrollType(t)->kind == Type::TEnum) t = intType();
       return mkPtrType(arena_, t);
     }
     case Exp::StartOf: {
       const Type *t = unrollType(lval(isConst, e->lval));
-      if (t->kind != Type::TArray)
-        bug("StartOf on a non-array");
+      if (t->kind != Type::TArray) bug("StartOf on a non-array");
       return mkPtrType(arena_, t->base);
     }
     }
@@ -562,22 +546,21 @@ private:
         auto index = entry.offset->kind == Offset::Index ? isInteger(entry.offset->index)
                                                          : std::optional<long long>{};
         if (!index || *index != expected)
-          problem("Initializer for index " + (index ? std::to_string(*index) : d_offset(entry.offset)) +
-                  " when " + std::to_string(expected) + " was expected");
+          problem("Initializer for index " +
+                  (index ? std::to_string(*index) : d_offset(entry.offset)) + " when " +
+                  std::to_string(expected) + " was expected");
         init(u->base, entry.init);
         ++expected;
       }
       // Trailing elements left out mean zero, so only too many are wrong.
       auto length = u->length ? isInteger(u->length) : std::optional<long long>{};
-      if (length && expected > *length)
-        problem("Wrong number of initializers in array");
+      if (length && expected > *length) problem("Wrong number of initializers in array");
       return;
     }
     if (u->kind == Type::TComp && u->compinfo->cstruct) {
       std::vector<const Fieldinfo *> named;
       for (const Fieldinfo *f : u->compinfo->cfields)
-        if (!f->fname.empty())
-          named.push_back(f);
+        if (!f->fname.empty()) named.push_back(f);
       std::size_t k = 0;
       for (const InitEntry &entry : i->entries) {
         if (k == named.size()) {
@@ -589,8 +572,7 @@ private:
         init(named[k]->ftype, entry.init);
         ++k;
       }
-      if (k < named.size())
-        problem("Too few initializers for struct");
+      if (k < named.size()) problem("Too few initializers for struct");
       return;
     }
     if (u->kind == Type::TComp) {
@@ -622,13 +604,11 @@ private:
       bool shared = k < nparams && (*ft->params)[k].name == formal->vname &&
                     (*ft->params)[k].type == formal->vtype &&
                     sameAttributes((*ft->params)[k].attrs, formal->vattr);
-      if (!shared)
-        problem("Formal " + formal->vname + " not shared (type + locals) in " + fn);
+      if (!shared) problem("Formal " + formal->vname + " not shared (type + locals) in " + fn);
     }
     if (nparams != f->sformals.size())
       problem("Number of formals of " + fn + " differs from its type");
-    if (f->smaxid < 0)
-      problem("smaxid < 0 for " + fn);
+    if (f->smaxid < 0) problem("smaxid < 0 for " + fn);
 
     fundec_ = f;
     returnType_ = ft->base;
@@ -640,8 +620,7 @@ private:
     for (const Varinfo *v : f->sformals)
       defineVariable(v);
     for (const Varinfo *v : f->slocals) {
-      if (v->vglob)
-        problem("Local " + v->vname + " is marked global");
+      if (v->vglob) problem("Local " + v->vname + " is marked global");
       if (v->vstorage != Storage::NoStorage && v->vstorage != Storage::Register)
         problem("Local " + v->vname + " has storage other than register");
       defineVariable(v);
@@ -678,22 +657,19 @@ private:
     for (const Label &l : s->labels) {
       if (l.kind == Label::Named && !labels_.insert(l.name).second)
         problem("Multiply defined label " + l.name);
-      if (l.kind == Label::Case)
-        integral(exp(true, l.exp));
+      if (l.kind == Label::Case) integral(exp(true, l.exp));
     }
     switch (s->kind) {
     case Stmt::Break:
     case Stmt::Continue:
       break;
     case Stmt::Goto:
-      if (!s->target)
-        bug("Goto without a target");
+      if (!s->target) bug("Goto without a target");
       gotos_.push_back(s);
       break;
     case Stmt::Return:
       if (unrollType(returnType_)->kind == Type::TVoid) {
-        if (s->exp)
-          problem("Invalid return value");
+        if (s->exp) problem("Invalid return value");
       } else if (!s->exp) {
         problem("Invalid return value");
       } else {
@@ -762,8 +738,7 @@ private:
 
   void call(const Instr *i) {
     const Type *ft = exp(false, i->exp);
-    if (ft->kind != Type::TFun)
-      bug("Call to a non-function");
+    if (ft->kind != Type::TFun) bug("Call to a non-function");
     if (i->lval) {
       const Type *dest = lval(false, i->lval);
       const Type *ret = unrollType(ft->base);

@@ -190,6 +190,9 @@ struct Varinfo {
   int vid = 0;
   bool vaddrof = false;
   bool vreferenced = false;
+  // A temporary the front end made itself (the only variables the
+  // cast-collapsing peephole may rewrite).
+  bool isTemp = false;
 };
 
 // ---------------------------------------------------------------- expressions

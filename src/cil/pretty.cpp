@@ -1,5 +1,6 @@
 #include "cil/pretty.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace cil {
@@ -146,6 +147,8 @@ void Output::flush() {
 
 namespace {
 
+constexpr long long kMaxIndent = 400;
+
 class FastRenderer {
 public:
   FastRenderer(Output &out, int width) : out_(out), width_(width) { marks_.push_back(0); }
@@ -216,9 +219,12 @@ private:
   void writePendingIndent() {
     if (!pendingIndent_) return;
     pendingIndent_ = false;
-    long long top = marks_.back();
-    for (long long i = 0; i < top; ++i)
-      out_.write(' ');
+    // Line breaks stay where CIL puts them, but an indentation deeper than
+    // kMaxIndent is written shorter: a deeply nested expression would
+    // otherwise print quadratically many spaces.
+    static const std::string spaces(kMaxIndent, ' ');
+    long long top = std::min<long long>(marks_.back(), kMaxIndent);
+    out_.write(std::string_view(spaces).substr(0, static_cast<std::size_t>(top)));
   }
 
   void emitText(std::string_view s) {

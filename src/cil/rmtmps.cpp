@@ -19,8 +19,7 @@ namespace {
 
 bool hasExportingAttribute(const Varinfo *v) {
   for (const Attribute &a : v->vattr)
-    if ((a.name == "constructor" || a.name == "destructor") && a.params.empty())
-      return true;
+    if ((a.name == "constructor" || a.name == "destructor") && a.params.empty()) return true;
   return false;
 }
 
@@ -56,27 +55,23 @@ std::vector<std::string> splitAtBlanks(const std::string &s) {
   std::string word;
   for (char c : s) {
     if (c == ' ' || c == '\t') {
-      if (!word.empty())
-        words.push_back(std::move(word));
+      if (!word.empty()) words.push_back(std::move(word));
       word.clear();
     } else {
       word += c;
     }
   }
-  if (!word.empty())
-    words.push_back(std::move(word));
+  if (!word.empty()) words.push_back(std::move(word));
   return words;
 }
 
 PragmaRoots collectPragmaRoots(const File &file) {
   PragmaRoots roots;
   for (const Global *g : file.globals) {
-    if (g->kind != Global::GPragma || g->pragma.name != "cilnoremove")
-      continue;
+    if (g->kind != Global::GPragma || g->pragma.name != "cilnoremove") continue;
     for (const AttrParam *p : g->pragma.params) {
       std::vector<std::string> words;
-      if (p->kind == AttrParam::AStr)
-        words = splitAtBlanks(p->text);
+      if (p->kind == AttrParam::AStr) words = splitAtBlanks(p->text);
       if (words.size() == 1) {
         roots.vars.insert(words[0]);
         continue;
@@ -150,8 +145,7 @@ public:
   Marker(Arena &arena, const File &file) : CilVisitor(arena) {
     for (Global *g : file.globals) {
       std::string_view name = globalName(g);
-      if (!name.empty())
-        byName_[name].push_back(g);
+      if (!name.empty()) byName_[name].push_back(g);
     }
   }
 
@@ -163,8 +157,7 @@ public:
   bool nameMarked(std::string_view name) const { return markedNames_.count(name) != 0; }
 
   VisitAction<Varinfo *> vvrbl(Varinfo *v) override {
-    if (v->vglob)
-      markName(v->vname);
+    if (v->vglob) markName(v->vname);
     v->vreferenced = true;
     return VisitAction<Varinfo *>::skipChildren();
   }
@@ -187,8 +180,7 @@ public:
       break;
     case Type::TArray:
       visitCilType(*this, t->base);
-      if (t->length)
-        visitCilExpr(*this, t->length);
+      if (t->length) visitCilExpr(*this, t->length);
       break;
     case Type::TFun:
       visitCilType(*this, t->base);
@@ -220,14 +212,12 @@ public:
   }
 
   void markEnum(Enuminfo *e) {
-    if (!seen_.insert(e).second)
-      return;
+    if (!seen_.insert(e).second) return;
     e->ereferenced = true;
     visitAttributes(e->eattr);
     // Item values may name types (casts, sizeof) that must stay defined.
     for (const EnumItem &item : e->eitems)
-      if (item.value)
-        visitCilExpr(*this, item.value);
+      if (item.value) visitCilExpr(*this, item.value);
   }
 
 private:
@@ -240,16 +230,13 @@ private:
   std::vector<Compinfo *> compinfos_;
 
   void visitAttributes(const Attributes &attrs) {
-    if (!attrs.empty())
-      visitCilAttributes(*this, attrs);
+    if (!attrs.empty()) visitCilAttributes(*this, attrs);
   }
 
   void markName(std::string_view name) {
-    if (!markedNames_.insert(name).second)
-      return;
+    if (!markedNames_.insert(name).second) return;
     auto it = byName_.find(name);
-    if (it != byName_.end())
-      pending_.insert(pending_.end(), it->second.begin(), it->second.end());
+    if (it != byName_.end()) pending_.insert(pending_.end(), it->second.begin(), it->second.end());
   }
 
   void drain() {
@@ -277,8 +264,7 @@ private:
   }
 
   void visitGlobal(Global *g) {
-    if (!visitedGlobals_.insert(g).second)
-      return;
+    if (!visitedGlobals_.insert(g).second) return;
     switch (g->kind) {
     case Global::GType:
       markTypeinfo(g->typeinfo);
@@ -314,12 +300,9 @@ private:
 const Label *labelToKeep(const Stmt *s) {
   const Label *firstCil = nullptr;
   for (const Label &l : s->labels) {
-    if (l.kind != Label::Named)
-      continue;
-    if (l.fromSource)
-      return &l;
-    if (!firstCil)
-      firstCil = &l;
+    if (l.kind != Label::Named) continue;
+    if (l.fromSource) return &l;
+    if (!firstCil) firstCil = &l;
   }
   return firstCil;
 }
@@ -333,10 +316,8 @@ std::vector<Stmt *> allStatements(Block *body) {
     blocks.pop_back();
     for (Stmt *s : b->bstmts) {
       stmts.push_back(s);
-      if (s->body)
-        blocks.push_back(s->body);
-      if (s->elseBlock)
-        blocks.push_back(s->elseBlock);
+      if (s->body) blocks.push_back(s->body);
+      if (s->elseBlock) blocks.push_back(s->elseBlock);
     }
   }
   return stmts;
@@ -346,22 +327,18 @@ void removeUnusedLabels(Fundec *f) {
   std::vector<Stmt *> stmts = allStatements(f->sbody);
   std::unordered_set<const Stmt *> targets;
   for (const Stmt *s : stmts) {
-    if (s->kind != Stmt::Goto)
-      continue;
+    if (s->kind != Stmt::Goto) continue;
     currentLoc = s->loc;
     if (!s->target || !labelToKeep(s->target))
       bug("rmtmps: destination of statement does not have labels");
     targets.insert(s->target);
   }
   for (Stmt *s : stmts) {
-    if (s->labels.empty())
-      continue;
+    if (s->labels.empty()) continue;
     std::vector<Label> kept;
-    if (targets.count(s))
-      kept.push_back(*labelToKeep(s));
+    if (targets.count(s)) kept.push_back(*labelToKeep(s));
     for (const Label &l : s->labels)
-      if (l.kind != Label::Named)
-        kept.push_back(l);
+      if (l.kind != Label::Named) kept.push_back(l);
     s->labels = std::move(kept);
   }
 }
@@ -395,8 +372,7 @@ bool isKept(const Global *g, const Marker &marker) {
 } // namespace
 
 bool isExportedRoot(const Global *g) {
-  if (g->kind == Global::GVar)
-    return g->varinfo->vstorage != Storage::Static;
+  if (g->kind == Global::GVar) return g->varinfo->vstorage != Storage::Static;
   if (g->kind == Global::GFun) {
     const Varinfo *v = g->fundec->svar;
     return hasExportingAttribute(v) || v->vstorage == Storage::Extern ||
@@ -406,8 +382,7 @@ bool isExportedRoot(const Global *g) {
 }
 
 bool isCompleteProgramRoot(const Global *g) {
-  if (g->kind != Global::GFun)
-    return false;
+  if (g->kind != Global::GFun) return false;
   const Varinfo *v = g->fundec->svar;
   return (v->vname == "main" && v->vstorage != Storage::Static) || hasExportingAttribute(v);
 }
@@ -417,16 +392,14 @@ void removeUnusedTemps(File &file, const RootPredicate &isRoot) {
     Trace::trace("disableTmpRemoval", "temp removal disabled\n");
     return;
   }
-  if (Trace::traceActive("printCilTree"))
-    dumpFile(stdout, file);
+  if (Trace::traceActive("printCilTree")) dumpFile(stdout, file);
 
   PragmaRoots pragmaRoots = collectPragmaRoots(file);
   clearMarks(file);
 
   Marker marker(*file.arena, file);
   for (Global *g : file.globals)
-    if (isRoot(g) || pragmaRoots.covers(g))
-      marker.markGlobal(g);
+    if (isRoot(g) || pragmaRoots.covers(g)) marker.markGlobal(g);
   // The init function is never removed, so what it uses stays too.
   if (file.globinit) {
     Global initGlobal{};
@@ -438,8 +411,7 @@ void removeUnusedTemps(File &file, const RootPredicate &isRoot) {
   std::vector<Global *> kept;
   kept.reserve(file.globals.size());
   for (Global *g : file.globals) {
-    if (!isKept(g, marker))
-      continue;
+    if (!isKept(g, marker)) continue;
     if (g->kind == Global::GFun) {
       removeUnusedLocals(g->fundec);
       removeUnusedLabels(g->fundec);

@@ -7,8 +7,7 @@ namespace cil {
 namespace {
 
 // Applies a visitor's answer for a node that is replaced by one node.
-template <class T, class Children>
-T doVisit(VisitAction<T> action, T node, Children &&children) {
+template <class T, class Children> T doVisit(VisitAction<T> action, T node, Children &&children) {
   using A = VisitAction<T>;
   switch (action.kind) {
   case A::SkipChildren:
@@ -63,11 +62,9 @@ bool sameAttribute(const Attribute &a, const Attribute &b) {
 }
 
 bool sameAttributes(const Attributes &a, const Attributes &b) {
-  if (a.size() != b.size())
-    return false;
+  if (a.size() != b.size()) return false;
   for (std::size_t k = 0; k < a.size(); ++k)
-    if (!sameAttribute(a[k], b[k]))
-      return false;
+    if (!sameAttribute(a[k], b[k])) return false;
   return true;
 }
 
@@ -94,8 +91,7 @@ const AttrParam *visitAttrParam(CilVisitor &v, const AttrParam *p) {
   case AttrParam::ASizeOf:
   case AttrParam::AAlignOf: {
     const Type *t = visitCilType(v, p->type);
-    if (t == p->type)
-      return p;
+    if (t == p->type) return p;
     AttrParam *r = v.arena.make<AttrParam>(*p);
     r->type = t;
     return r;
@@ -106,8 +102,7 @@ const AttrParam *visitAttrParam(CilVisitor &v, const AttrParam *p) {
   case AttrParam::AUnOp:
   case AttrParam::ABinOp: {
     std::vector<const AttrParam *> params;
-    if (!visitAttrParams(v, p->params, params))
-      return p;
+    if (!visitAttrParams(v, p->params, params)) return p;
     AttrParam *r = v.arena.make<AttrParam>(*p);
     r->params = std::move(params);
     return r;
@@ -130,8 +125,7 @@ bool visitAttrs(CilVisitor &v, const Attributes &in, Attributes &out) {
     using A = VisitAction<std::vector<Attribute>>;
     auto children = [&](const Attribute &x) {
       Attribute r = x;
-      if (visitAttrParams(v, x.params, r.params))
-        changed = true;
+      if (visitAttrParams(v, x.params, r.params)) changed = true;
       return r;
     };
     switch (action.kind) {
@@ -142,8 +136,7 @@ bool visitAttrs(CilVisitor &v, const Attributes &in, Attributes &out) {
       visited.push_back(children(a));
       break;
     case A::ChangeTo:
-      if (action.value.size() != 1 || !sameAttribute(action.value[0], a))
-        changed = true;
+      if (action.value.size() != 1 || !sameAttribute(action.value[0], a)) changed = true;
       for (auto &x : action.value)
         visited.push_back(std::move(x));
       break;
@@ -179,8 +172,7 @@ const Exp *childrenExp(CilVisitor &v, const Exp *e) {
   case Exp::SizeOf:
   case Exp::AlignOf: {
     const Type *t = visitCilType(v, e->type);
-    if (t == e->type)
-      return e;
+    if (t == e->type) return e;
     Exp *r = rebuilt();
     r->type = t;
     return r;
@@ -188,8 +180,7 @@ const Exp *childrenExp(CilVisitor &v, const Exp *e) {
   case Exp::SizeOfE:
   case Exp::AlignOfE: {
     const Exp *e1 = visitCilExpr(v, e->e1);
-    if (e1 == e->e1)
-      return e;
+    if (e1 == e->e1) return e;
     Exp *r = rebuilt();
     r->e1 = e1;
     return r;
@@ -198,8 +189,7 @@ const Exp *childrenExp(CilVisitor &v, const Exp *e) {
   case Exp::AddrOf:
   case Exp::StartOf: {
     const Lval *lv = visitCilLval(v, e->lval);
-    if (lv == e->lval)
-      return e;
+    if (lv == e->lval) return e;
     Exp *r = rebuilt();
     r->lval = lv;
     return r;
@@ -207,8 +197,7 @@ const Exp *childrenExp(CilVisitor &v, const Exp *e) {
   case Exp::UnOp: {
     const Exp *e1 = visitCilExpr(v, e->e1);
     const Type *t = visitCilType(v, e->type);
-    if (e1 == e->e1 && t == e->type)
-      return e;
+    if (e1 == e->e1 && t == e->type) return e;
     Exp *r = rebuilt();
     r->e1 = e1;
     r->type = t;
@@ -218,8 +207,7 @@ const Exp *childrenExp(CilVisitor &v, const Exp *e) {
     const Exp *e1 = visitCilExpr(v, e->e1);
     const Exp *e2 = visitCilExpr(v, e->e2);
     const Type *t = visitCilType(v, e->type);
-    if (e1 == e->e1 && e2 == e->e2 && t == e->type)
-      return e;
+    if (e1 == e->e1 && e2 == e->e2 && t == e->type) return e;
     Exp *r = rebuilt();
     r->e1 = e1;
     r->e2 = e2;
@@ -229,8 +217,7 @@ const Exp *childrenExp(CilVisitor &v, const Exp *e) {
   case Exp::CastE: {
     const Type *t = visitCilType(v, e->type);
     const Exp *e1 = visitCilExpr(v, e->e1);
-    if (e1 == e->e1 && t == e->type)
-      return e;
+    if (e1 == e->e1 && t == e->type) return e;
     Exp *r = rebuilt();
     r->e1 = e1;
     r->type = t;
@@ -246,8 +233,7 @@ const Offset *childrenOffset(CilVisitor &v, const Offset *off) {
     return off;
   case Offset::Field: {
     const Offset *rest = visitCilOffset(v, off->next);
-    if (rest == off->next)
-      return off;
+    if (rest == off->next) return off;
     Offset *r = v.arena.make<Offset>(*off);
     r->next = rest;
     return r;
@@ -255,8 +241,7 @@ const Offset *childrenOffset(CilVisitor &v, const Offset *off) {
   case Offset::Index: {
     const Exp *i = visitCilExpr(v, off->index);
     const Offset *rest = visitCilOffset(v, off->next);
-    if (i == off->index && rest == off->next)
-      return off;
+    if (i == off->index && rest == off->next) return off;
     Offset *r = v.arena.make<Offset>(*off);
     r->index = i;
     r->next = rest;
@@ -274,8 +259,7 @@ const Lval *childrenLval(CilVisitor &v, const Lval *lv) {
   else
     mem = visitCilExpr(v, lv->mem);
   const Offset *off = visitCilOffset(v, lv->offset);
-  if (var == lv->var && mem == lv->mem && off == lv->offset)
-    return lv;
+  if (var == lv->var && mem == lv->mem && off == lv->offset) return lv;
   Lval *r = v.arena.make<Lval>(*lv);
   r->var = var;
   r->mem = mem;
@@ -294,8 +278,7 @@ const Type *childrenType(CilVisitor &v, const Type *t) {
     const Type *base = visitCilType(v, t->base);
     Type *r = v.arena.make<Type>(*t);
     r->base = base;
-    if (visitAttrs(v, t->attrs, attrs))
-      r->attrs = std::move(attrs);
+    if (visitAttrs(v, t->attrs, attrs)) r->attrs = std::move(attrs);
     return r;
   }
   case Type::TArray: {
@@ -304,8 +287,7 @@ const Type *childrenType(CilVisitor &v, const Type *t) {
     Type *r = v.arena.make<Type>(*t);
     r->base = base;
     r->length = length;
-    if (visitAttrs(v, t->attrs, attrs))
-      r->attrs = std::move(attrs);
+    if (visitAttrs(v, t->attrs, attrs)) r->attrs = std::move(attrs);
     return r;
   }
   case Type::TFun: {
@@ -327,20 +309,17 @@ const Type *childrenType(CilVisitor &v, const Type *t) {
       }
     }
     bool attrsChanged = visitAttrs(v, t->attrs, attrs);
-    if (!changed && !attrsChanged)
-      return t;
+    if (!changed && !attrsChanged) return t;
     Type *r = v.arena.make<Type>(*t);
     r->base = ret;
     r->params = std::move(params);
-    if (attrsChanged)
-      r->attrs = std::move(attrs);
+    if (attrsChanged) r->attrs = std::move(attrs);
     return r;
   }
   case Type::TEnum: {
     // The enum's own attributes are visited together with the use's.
     Attributes both = t->enuminfo ? addAttributes(t->attrs, t->enuminfo->eattr) : t->attrs;
-    if (!visitAttrs(v, both, attrs))
-      return t;
+    if (!visitAttrs(v, both, attrs)) return t;
     Type *r = v.arena.make<Type>(*t);
     r->attrs = std::move(attrs);
     return r;
@@ -351,8 +330,7 @@ const Type *childrenType(CilVisitor &v, const Type *t) {
   case Type::TNamed: // the underlying type is visited at its definition
   case Type::TComp:  // so are the fields
   case Type::TBuiltin_va_list: {
-    if (!visitAttrs(v, t->attrs, attrs))
-      return t;
+    if (!visitAttrs(v, t->attrs, attrs)) return t;
     Type *r = v.arena.make<Type>(*t);
     r->attrs = std::move(attrs);
     return r;
@@ -366,8 +344,7 @@ const Type *childrenType(CilVisitor &v, const Type *t) {
 const Init *childrenInit(CilVisitor &v, Varinfo *forVar, const Offset *atOff, const Init *i) {
   if (i->kind == Init::SingleInit) {
     const Exp *e = visitCilExpr(v, i->exp);
-    if (e == i->exp)
-      return i;
+    if (e == i->exp) return i;
     Init *r = v.arena.make<Init>(*i);
     r->exp = e;
     return r;
@@ -379,12 +356,10 @@ const Init *childrenInit(CilVisitor &v, Varinfo *forVar, const Offset *atOff, co
   for (const InitEntry &entry : i->entries) {
     const Offset *off = visitCilInitOffset(v, entry.offset);
     const Init *sub = visitCilInit(v, forVar, addOffset(v.arena, off, atOff), entry.init);
-    if (off != entry.offset || sub != entry.init)
-      changed = true;
+    if (off != entry.offset || sub != entry.init) changed = true;
     entries.push_back({off, sub});
   }
-  if (!changed)
-    return i;
+  if (!changed) return i;
   Init *r = v.arena.make<Init>(*i);
   r->type = t;
   r->entries = std::move(entries);
@@ -398,8 +373,7 @@ const Instr *childrenInstr(CilVisitor &v, const Instr *i) {
   case Instr::Set: {
     const Lval *lv = visitCilLval(v, i->lval);
     const Exp *e = visitCilExpr(v, i->exp);
-    if (lv == i->lval && e == i->exp)
-      return i;
+    if (lv == i->lval && e == i->exp) return i;
     Instr *r = v.arena.make<Instr>(*i);
     r->lval = lv;
     r->exp = e;
@@ -417,8 +391,7 @@ const Instr *childrenInstr(CilVisitor &v, const Instr *i) {
         changed = true;
       }
     }
-    if (!changed)
-      return i;
+    if (!changed) return i;
     Instr *r = v.arena.make<Instr>(*i);
     r->lval = lv;
     r->exp = fn;
@@ -443,8 +416,7 @@ const Instr *childrenInstr(CilVisitor &v, const Instr *i) {
         changed = true;
       }
     }
-    if (!changed)
-      return i;
+    if (!changed) return i;
     Instr *r = v.arena.make<Instr>(*i);
     r->outputs = std::move(outputs);
     r->inputs = std::move(inputs);
@@ -478,8 +450,7 @@ Stmt *childrenStmt(CilVisitor &v, Stmt *s, std::vector<const Instr *> &toPrepend
   case Stmt::Goto:
     break;
   case Stmt::Return:
-    if (s->exp)
-      s->exp = visitCilExpr(v, s->exp);
+    if (s->exp) s->exp = visitCilExpr(v, s->exp);
     break;
   case Stmt::Loop:
   case Stmt::Block:
@@ -501,18 +472,15 @@ Stmt *childrenStmt(CilVisitor &v, Stmt *s, std::vector<const Instr *> &toPrepend
     bool changed = false;
     for (const Instr *i : s->instrs) {
       std::vector<const Instr *> is = visitCilInstr(v, i);
-      if (is.size() != 1 || is[0] != i)
-        changed = true;
+      if (is.size() != 1 || is[0] != i) changed = true;
       result.insert(result.end(), is.begin(), is.end());
     }
-    if (changed)
-      s->instrs = std::move(result);
+    if (changed) s->instrs = std::move(result);
     break;
   }
   }
   for (Label &l : s->labels)
-    if (l.kind == Label::Case)
-      l.exp = visitCilExpr(v, l.exp);
+    if (l.kind == Label::Case) l.exp = visitCilExpr(v, l.exp);
   return s;
 }
 
@@ -525,10 +493,10 @@ void setFormals(Arena &arena, Fundec *f) {
   for (std::size_t k = 0; same && k < f->sformals.size(); ++k) {
     const Param &p = (*ft->params)[k];
     const Varinfo *formal = f->sformals[k];
-    same = p.name == formal->vname && p.type == formal->vtype && sameAttributes(p.attrs, formal->vattr);
+    same = p.name == formal->vname && p.type == formal->vtype &&
+           sameAttributes(p.attrs, formal->vattr);
   }
-  if (same)
-    return;
+  if (same) return;
   std::vector<Param> params;
   params.reserve(f->sformals.size());
   for (const Varinfo *formal : f->sformals)
@@ -560,8 +528,7 @@ Global *childrenGlobal(CilVisitor &v, Global *g) {
   switch (g->kind) {
   case Global::GFun: {
     Fundec *f = visitCilFunction(v, g->fundec);
-    if (f == g->fundec)
-      return g;
+    if (f == g->fundec) return g;
     Global *r = v.arena.make<Global>(*g);
     r->fundec = f;
     return r;
@@ -573,27 +540,22 @@ Global *childrenGlobal(CilVisitor &v, Global *g) {
     for (Fieldinfo *fi : g->compinfo->cfields) {
       fi->ftype = visitCilType(v, fi->ftype);
       Attributes attrs;
-      if (visitAttrs(v, fi->fattr, attrs))
-        fi->fattr = std::move(attrs);
+      if (visitAttrs(v, fi->fattr, attrs)) fi->fattr = std::move(attrs);
     }
     return g;
   case Global::GVarDecl:
   case Global::GVar: {
     Varinfo *vi = visitCilVarDecl(v, g->varinfo);
-    if (g->kind == Global::GVar && g->init)
-      g->init = visitCilInit(v, vi, noOffset(), g->init);
-    if (vi == g->varinfo)
-      return g;
+    if (g->kind == Global::GVar && g->init) g->init = visitCilInit(v, vi, noOffset(), g->init);
+    if (vi == g->varinfo) return g;
     Global *r = v.arena.make<Global>(*g);
     r->varinfo = vi;
     return r;
   }
   case Global::GPragma: {
     Attributes attrs;
-    if (!visitAttrs(v, {g->pragma}, attrs))
-      return g;
-    if (attrs.size() != 1)
-      Errormsg::unimp("visitCilAttributes returns more than one attribute");
+    if (!visitAttrs(v, {g->pragma}, attrs)) return g;
+    if (attrs.size() != 1) Errormsg::unimp("visitCilAttributes returns more than one attribute");
     Global *r = v.arena.make<Global>(*g);
     r->pragma = std::move(attrs[0]);
     return r;
@@ -616,7 +578,9 @@ void CilVisitor::queueInstr(std::vector<const Instr *> instrs) {
   queue_.insert(queue_.end(), instrs.begin(), instrs.end());
 }
 
-std::vector<const Instr *> CilVisitor::unqueueInstr() { return std::exchange(queue_, {}); }
+std::vector<const Instr *> CilVisitor::unqueueInstr() {
+  return std::exchange(queue_, {});
+}
 
 // ------------------------------------------------------------ entry points
 
@@ -655,8 +619,7 @@ Varinfo *visitCilVarDecl(CilVisitor &v, Varinfo *vi) {
   return doVisit(v.vvdec(vi), vi, [&](Varinfo *x) {
     x->vtype = visitCilType(v, x->vtype);
     Attributes attrs;
-    if (visitAttrs(v, x->vattr, attrs))
-      x->vattr = std::move(attrs);
+    if (visitAttrs(v, x->vattr, attrs)) x->vattr = std::move(attrs);
     return x;
   });
 }
@@ -669,8 +632,7 @@ std::vector<const Instr *> visitCilInstr(CilVisitor &v, const Instr *i) {
       doVisitList(v.vinst(i), i, [&](const Instr *x) { return childrenInstr(v, x); });
   currentLoc = saved;
   std::vector<const Instr *> queued = v.unqueueInstr();
-  if (queued.empty())
-    return result;
+  if (queued.empty()) return result;
   queued.insert(queued.end(), result.begin(), result.end());
   return queued;
 }
@@ -704,10 +666,8 @@ Block *visitCilBlock(CilVisitor &v, Block *b) {
     for (std::size_t k = 0; k < x->bstmts.size(); ++k) {
       Stmt *s = x->bstmts[k];
       Stmt *ns = visitCilStmt(v, s);
-      if (ns == s)
-        continue;
-      if (result == x)
-        result = v.arena.make<Block>(*x);
+      if (ns == s) continue;
+      if (result == x) result = v.arena.make<Block>(*x);
       result->bstmts[k] = ns;
     }
     return result;
@@ -735,8 +695,7 @@ void visitCilFile(CilVisitor &v, File &file) {
     globals.insert(globals.end(), gs.begin(), gs.end());
   }
   file.globals = std::move(globals);
-  if (file.globinit)
-    file.globinit = visitCilFunction(v, file.globinit);
+  if (file.globinit) file.globinit = visitCilFunction(v, file.globinit);
 }
 
 void visitCilFileSameGlobals(CilVisitor &v, File &file) {

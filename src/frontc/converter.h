@@ -249,6 +249,10 @@ public:
   const cil::Type *functionType(const clang::FunctionDecl *fd);
 };
 
+// Type names that are keywords for GCC (glibc typedefs them for Clang):
+// uses see through them and no GType is made.
+bool isGccTypeKeyword(llvm::StringRef name);
+
 // `t` rebuilt with `extra` added to its innermost non-derived type.
 const cil::Type *addAttributesToBase(cil::Arena &a, const cil::Type *t,
                                      const cil::Attributes &extra);

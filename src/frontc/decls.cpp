@@ -283,7 +283,7 @@ void Converter::convertPrototype(const clang::FunctionDecl *fd) {
 
 void Converter::convertTypedef(const clang::TypedefNameDecl *td) {
   const clang::Decl *key = td->getCanonicalDecl();
-  if (typeinfos_.count(key))
+  if (typeinfos_.count(key) || isGccTypeKeyword(td->getName()))
     return;
   auto *ti = arena.make<cil::Typeinfo>();
   // Entered before its type: the type cannot refer back to it in C.

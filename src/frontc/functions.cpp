@@ -121,9 +121,4 @@ void Converter::convertFunctionDefinition(const clang::FunctionDecl *fd) {
   g->fundec = fc.fundec;
 }
 
-// The body converter replaces this: it converts fc.decl->getBody() into
-// fc.fundec->sbody (adding locals through Converter::newLocal). Until then a
-// definition keeps an empty body.
-void convertFunctionBody(Converter &, FunctionContext &) {}
-
 } // namespace Frontc

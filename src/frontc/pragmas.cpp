@@ -276,9 +276,11 @@ void Converter::emitPragmasBefore(clang::SourceLocation loc) {
     if (limit.isValid() && !sm.isBeforeInTranslationUnit(sm.getExpansionLoc(p.loc), limit))
       return;
     ++nextPragma_;
-    if (p.text.empty())
+    // Clang's own predefines use pragmas too; they are not the program's.
+    cil::Location where = location(p.loc);
+    if (p.text.empty() || where.file == "<built-in>" || where.file == "<command line>")
       continue;
-    cil::Global *g = cil::mkGlobal(arena, cil::Global::GPragma, location(p.loc));
+    cil::Global *g = cil::mkGlobal(arena, cil::Global::GPragma, where);
     g->pragma = pragmaAttribute(arena, p.text);
     pushGlobal(g);
   }

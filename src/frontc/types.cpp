@@ -64,6 +64,13 @@ const cil::Type *addToBaseType(cil::Arena &a, const cil::Type *t, const cil::Att
 
 } // namespace
 
+bool isGccTypeKeyword(llvm::StringRef name) {
+  // glibc typedefs these for compilers that lack them; GCC has them as
+  // keywords, so the printed program must not define them.
+  return name == "_Float16" || name == "_Float32" || name == "_Float64" || name == "_Float128" ||
+         name == "_Float32x" || name == "_Float64x" || name == "_Float128x";
+}
+
 int nextVarId() {
   static int counter = 0;
   return ++counter;
@@ -90,8 +97,6 @@ const cil::Type *Converter::convertType(clang::QualType qt, std::string_view hin
     return cil::intType();
   clang::SplitQualType split = qt.split();
   const cil::Type *t = convertTypeNoQuals(split.Ty, hint);
-  if (split.Quals.hasAtomic())
-    unsupported(clang::SourceLocation(), "_Atomic types");
   cil::Attributes quals = qualifierAttrs(split.Quals);
   if (quals.empty())
     return t;
@@ -175,6 +180,8 @@ const cil::Type *Converter::convertTypeNoQuals(const clang::Type *t, std::string
       va->kind = cil::Type::TBuiltin_va_list;
       return va;
     }
+    if (isGccTypeKeyword(td->getName()))
+      return convertType(td->getUnderlyingType(), hint);
     return cil::mkNamedType(arena, typeinfoFor(td));
   }
   case Type::Record:
@@ -549,7 +556,7 @@ Converter::DeclAttrs Converter::declAttributes(const clang::Decl *d) {
       const auto *nn = llvm::cast<clang::NonNullAttr>(a);
       at = attr("nonnull");
       for (const clang::ParamIdx &idx : nn->args())
-        at.params.push_back(intParam(idx.getSourceIndex() + 1));
+        at.params.push_back(intParam(idx.getSourceIndex()));
       break;
     }
     case clang::attr::NoReturn:
@@ -560,9 +567,33 @@ Converter::DeclAttrs Converter::declAttributes(const clang::Decl *d) {
     case clang::attr::NoThrow:
       at = attr("nothrow");
       break;
-    default:
-      at = attr(stripUnderscores(a->getSpelling()));
+    case clang::attr::AllocSize: {
+      const auto *as = llvm::cast<clang::AllocSizeAttr>(a);
+      at = attr("alloc_size", {intParam(as->getElemSizeParam().getSourceIndex())});
+      if (as->getNumElemsParam().isValid())
+        at.params.push_back(intParam(as->getNumElemsParam().getSourceIndex()));
       break;
+    }
+    case clang::attr::AllocAlign:
+      at = attr("alloc_align",
+                {intParam(llvm::cast<clang::AllocAlignAttr>(a)->getParamIndex().getSourceIndex())});
+      break;
+    default: {
+      // Other attributes are kept only when they take no arguments: the
+      // model would lose arguments it cannot read back from Clang.
+      static const std::unordered_set<std::string> bare = {
+          "unused",     "used",          "weak",          "leaf",           "pure",
+          "const",      "malloc",        "warn_unused_result", "always_inline", "noinline",
+          "gnu_inline", "artificial",    "returns_twice", "cold",           "hot",
+          "packed",     "transparent_union", "may_alias", "constructor",    "destructor",
+          "returns_nonnull", "naked",    "flatten",       "no_instrument_function", "nocommon",
+          "common",     "noclone",       "deprecated",    "sentinel"};
+      std::string name = stripUnderscores(a->getSpelling());
+      if (!bare.count(name))
+        continue;
+      at = attr(name);
+      break;
+    }
     }
     if (at.name.empty())
       continue;

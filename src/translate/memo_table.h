@@ -6,6 +6,7 @@
 
 #include <bit>
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 namespace CilToAst {
@@ -72,6 +73,70 @@ private:
   }
 
   std::size_t initialSlots_;
+  std::vector<Slot> slots_;
+  std::size_t count_ = 0;
+};
+
+} // namespace CilToAst
+
+namespace CilToAst {
+
+// The hashes already computed for immutable nodes, by the node's address.
+class NodeHashCache {
+public:
+  NodeHashCache() : slots_(kInitialSlots) {}
+
+  // Sets `hash` and returns true when the node has a hash already.
+  bool find(const void *node, std::size_t &hash) const {
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t i = addressHash(node) & mask;; i = (i + 1) & mask) {
+      if (slots_[i].node == node) {
+        hash = slots_[i].hash;
+        return true;
+      }
+      if (!slots_[i].node) return false;
+    }
+  }
+
+  // `node` must not be in the cache yet.
+  void insert(const void *node, std::size_t hash) {
+    if ((count_ + 1) * 2 > slots_.size()) grow();
+    place(Slot{node, hash});
+    ++count_;
+  }
+
+  void clear() {
+    slots_.assign(kInitialSlots, Slot{});
+    count_ = 0;
+  }
+
+private:
+  struct Slot {
+    const void *node = nullptr;
+    std::size_t hash = 0;
+  };
+  static constexpr std::size_t kInitialSlots = 1 << 14;
+
+  static std::size_t addressHash(const void *node) {
+    std::size_t h = reinterpret_cast<std::uintptr_t>(node);
+    h ^= h >> 33;
+    h *= 0xff51afd7ed558ccdULL;
+    h ^= h >> 33;
+    return h;
+  }
+  void place(const Slot &slot) {
+    const std::size_t mask = slots_.size() - 1;
+    std::size_t i = addressHash(slot.node) & mask;
+    while (slots_[i].node) i = (i + 1) & mask;
+    slots_[i] = slot;
+  }
+  void grow() {
+    std::vector<Slot> old(slots_.size() * 2);
+    old.swap(slots_);
+    for (const Slot &slot : old)
+      if (slot.node) place(slot);
+  }
+
   std::vector<Slot> slots_;
   std::size_t count_ = 0;
 };

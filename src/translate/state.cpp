@@ -103,22 +103,25 @@ std::size_t computeLvalHash(const cil::Lval *lv) {
 // ------------------------------------------------------------ value hashes
 
 std::size_t expValueHash(const cil::Exp *e) {
-  auto &cache = state().nodeHashes;
-  if (auto it = cache.find(e); it != cache.end()) return it->second;
-  const std::size_t h = computeExpHash(e);
-  cache.emplace(e, h);
+  std::size_t h;
+  if (state().nodeHashes.find(e, h)) return h;
+  h = computeExpHash(e);
+  state().nodeHashes.insert(e, h);
   return h;
 }
 
 std::size_t lvalValueHash(const cil::Lval *lv) {
-  auto &cache = state().nodeHashes;
-  if (auto it = cache.find(lv); it != cache.end()) return it->second;
-  const std::size_t h = computeLvalHash(lv);
-  cache.emplace(lv, h);
+  std::size_t h;
+  if (state().nodeHashes.find(lv, h)) return h;
+  h = computeLvalHash(lv);
+  state().nodeHashes.insert(lv, h);
   return h;
 }
 
-std::size_t stmtValueHash(const cil::Stmt *s) {
+namespace {
+
+// The statement itself, without its blocks.
+std::size_t shallowStmtHash(const cil::Stmt *s) {
   std::size_t h = combine(0x57, s->kind);
   h = combine(h, s->labels.size());
   if (!s->labels.empty() && s->labels.front().kind == cil::Label::Named)
@@ -132,9 +135,9 @@ std::size_t stmtValueHash(const cil::Stmt *s) {
       h = combine(h, static_cast<std::size_t>(first->loc.line));
       h = combine(h, static_cast<std::size_t>(first->loc.byte));
     }
-    return h;
+    return h; // no location of its own
   case cil::Stmt::Block:
-    return combine(h, s->body->bstmts.size());
+    return h;
   case cil::Stmt::Goto:
     h = combine(h, std::hash<const void *>{}(s->target));
     break;
@@ -148,6 +151,34 @@ std::size_t stmtValueHash(const cil::Stmt *s) {
   }
   h = combine(h, static_cast<std::size_t>(s->loc.line));
   return combine(h, static_cast<std::size_t>(s->loc.byte));
+}
+
+// A block by its length and its first and last statements: enough to tell
+// apart the blocks that prepareCFG makes around loops (their last statement
+// carries the loop's own break label).
+std::size_t blockHash(std::size_t h, const cil::Block *b) {
+  if (!b) return h;
+  h = combine(h, b->bstmts.size());
+  if (b->bstmts.empty()) return h;
+  h = combine(h, shallowStmtHash(b->bstmts.front()));
+  return combine(h, shallowStmtHash(b->bstmts.back()));
+}
+
+} // namespace
+
+std::size_t stmtValueHash(const cil::Stmt *s) {
+  std::size_t h = shallowStmtHash(s);
+  switch (s->kind) {
+  case cil::Stmt::If:
+    h = blockHash(h, s->elseBlock);
+    [[fallthrough]];
+  case cil::Stmt::Block:
+  case cil::Stmt::Loop:
+  case cil::Stmt::Switch:
+    return blockHash(h, s->body);
+  default:
+    return h;
+  }
 }
 
 // ------------------------------------------------------------ state

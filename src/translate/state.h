@@ -57,7 +57,7 @@ struct TranslationState {
   // again means a goto to an enclosing statement or a cycle of gotos.
   std::unordered_set<const cil::Stmt *> stmtsUnderWay;
   // Cached whole-node hashes of expressions and lvalues (see expValueHash).
-  std::unordered_map<const void *, std::size_t> nodeHashes;
+  NodeHashCache nodeHashes;
   // Nodes the translator builds itself (loop conditions, loop bodies); they
   // are memo keys, so they live as long as the tables.
   std::unique_ptr<cil::Arena> scratch = std::make_unique<cil::Arena>();

@@ -219,7 +219,8 @@ TEST_F(NodePrinterTest, TypesWithoutNameAndAttributeLists) {
   printerSettings.printForCilInput = false;
 
   Attributes aligned = Model::attrs({"packed"});
-  AttrParam eight{AttrParam::AInt};
+  AttrParam eight{};
+  eight.kind = AttrParam::AInt;
   eight.intValue = 8;
   addAttribute(aligned, Attribute{"aligned", {&eight}});
   EXPECT_EQ(d_attrlist(aligned), " __attribute__((__packed__, __aligned__(8))) ");

@@ -209,9 +209,9 @@ TEST_F(RemoveUnused, PragmaCilnoremoveIsTheOnlyPragmaRoot) {
   typedefOf("T", intType());
   structDef("Gone", {intType()});
   Global *pragma = add(Global::GPragma);
-  pragma->pragma = mkAttr("cilnoremove", {mkAStr(a, "helper"), mkAStr(a, "struct  Kept"),
-                                          mkAStr(a, "type T"), mkAStr(a, "bogus x y"),
-                                          mkAInt(a, 3)});
+  pragma->pragma =
+      mkAttr("cilnoremove", {mkAStr(a, "helper"), mkAStr(a, "struct  Kept"), mkAStr(a, "type T"),
+                             mkAStr(a, "bogus x y"), mkAInt(a, 3)});
   Global *other = add(Global::GPragma);
   other->pragma = mkAttr("pack", {mkAStr(a, "Gone")});
   testing::internal::CaptureStderr();

@@ -33,11 +33,14 @@ struct Program {
     p = local("p");
     x = local("x");
     y = local("y");
-    logFn = makeGlobalVar(a, "log", mkFunType(a, voidType(), std::vector<Param>{{"", intType(), {}}}, false));
-    f->svar = makeGlobalVar(a, "f", mkFunType(a, intType(), std::vector<Param>{{"p", intType(), {}}}, false));
+    logFn = makeGlobalVar(a, "log",
+                          mkFunType(a, voidType(), std::vector<Param>{{"", intType(), {}}}, false));
+    f->svar = makeGlobalVar(
+        a, "f", mkFunType(a, intType(), std::vector<Param>{{"p", intType(), {}}}, false));
     f->sformals = {p};
     f->slocals = {x, y};
-    set = mkStmtOneInstr(a, mkSet(a, var(a, x), mkBinOp(a, BinOp::PlusA, use(x), use(p), intType()), at(2)));
+    set = mkStmtOneInstr(
+        a, mkSet(a, var(a, x), mkBinOp(a, BinOp::PlusA, use(x), use(p), intType()), at(2)));
     call = mkStmtOneInstr(a, mkCall(a, nullptr, use(logFn), {use(x)}, at(3)));
     ret = mkStmt(a, Stmt::Return);
     ret->exp = use(x);
@@ -71,7 +74,8 @@ class Renamer : public CilVisitor {
 public:
   Renamer(Arena &a, Varinfo *from, Varinfo *to) : CilVisitor(a), from(from), to(to) {}
   VisitAction<Varinfo *> vvrbl(Varinfo *v) override {
-    return v == from ? VisitAction<Varinfo *>::changeTo(to) : VisitAction<Varinfo *>::skipChildren();
+    return v == from ? VisitAction<Varinfo *>::changeTo(to)
+                     : VisitAction<Varinfo *>::skipChildren();
   }
   Varinfo *from, *to;
 };
@@ -105,8 +109,7 @@ TEST(Visitor, DeletesAndMultipliesInstructions) {
   struct Deleter : CilVisitor {
     using CilVisitor::CilVisitor;
     VisitAction<std::vector<const Instr *>> vinst(const Instr *i) override {
-      if (i->kind == Instr::Call)
-        return VisitAction<std::vector<const Instr *>>::changeTo({});
+      if (i->kind == Instr::Call) return VisitAction<std::vector<const Instr *>>::changeTo({});
       return VisitAction<std::vector<const Instr *>>::changeTo({i, i});
     }
   } d(prog.a);
@@ -156,10 +159,10 @@ TEST(Visitor, VisitsChildrenInOrder) {
     }
   } r(a);
   std::vector<const Instr *> out = visitCilInstr(r, i);
-  EXPECT_EQ(r.log, "instr lval var:x off "            // target
+  EXPECT_EQ(r.log, "instr lval var:x off "                // target
                    "exp exp lval exp lval var:q off off " // *q
                    "exp type exp lval var:x off type ");  // (int)x, then the + type
-  EXPECT_EQ(out, std::vector<const Instr *>{i});      // nothing changed
+  EXPECT_EQ(out, std::vector<const Instr *>{i});          // nothing changed
 }
 
 TEST(Visitor, ChangeDoChildrenPostVisitsTheReplacementThenPostProcesses) {
@@ -170,8 +173,7 @@ TEST(Visitor, ChangeDoChildrenPostVisitsTheReplacementThenPostProcesses) {
     using Renamer::Renamer;
     const Exp *seenByPost = nullptr;
     VisitAction<const Exp *> vexpr(const Exp *e) override {
-      if (e->kind != Exp::BinOp)
-        return {};
+      if (e->kind != Exp::BinOp) return {};
       const Exp *swapped = mkBinOp(arena, e->binop, e->e2, e->e1, e->type);
       return VisitAction<const Exp *>::changeDoChildrenPost(swapped, [this](const Exp *done) {
         seenByPost = done;
@@ -292,7 +294,9 @@ void onBigStack(void (*body)()) {
 
 void longListsAndDeepExpressions();
 
-TEST(Visitor, LongListsAndDeepExpressions) { onBigStack(longListsAndDeepExpressions); }
+TEST(Visitor, LongListsAndDeepExpressions) {
+  onBigStack(longListsAndDeepExpressions);
+}
 
 void longListsAndDeepExpressions() {
   Program prog;

@@ -19,6 +19,8 @@
 
 #include <gtest/gtest.h>
 
+extern char **environ;
+
 namespace driver_test {
 
 namespace fs = std::filesystem;
@@ -84,7 +86,6 @@ public:
                                      0644);
     RunResult result;
     pid_t pid;
-    extern char **environ;
     if (posix_spawn(&pid, VARNEL_BINARY, &actions, nullptr, argv.data(), environ) != 0) {
       ADD_FAILURE() << "cannot start " << VARNEL_BINARY;
     } else {

@@ -296,6 +296,19 @@ std::string failingReports(StatementTest &t, const std::function<void()> &transl
   return testing::internal::GetCapturedStderr();
 }
 
+// The instruction printed in a transInstr report replaced by "<instr>" (the
+// printer may put a line directive before it), after checking it ends with
+// `instrText`.
+std::string maskInstr(const std::string &err, const std::string &instrText) {
+  const std::string head = "transInstr (Errormsg.Error):";
+  const std::size_t from = err.find(head);
+  const std::size_t to = err.find(" (in f)", from);
+  if (from == std::string::npos || to == std::string::npos) return err;
+  const std::string printed = err.substr(from + head.size(), to - from - head.size());
+  EXPECT_TRUE(printed.ends_with(instrText)) << printed;
+  return err.substr(0, from + head.size()) + "<instr>" + err.substr(to);
+}
+
 TEST_F(StatementTest, ChainOfReportsThreeExpressionsAndTwoStatementsDeep) {
   cil::Varinfo *u = m.variable("u"); // never given a Var
   const cil::Exp *inner = m.bin(BinOp::PlusA, m.use(u), m.num(1));
@@ -303,15 +316,15 @@ TEST_F(StatementTest, ChainOfReportsThreeExpressionsAndTwoStatementsDeep) {
   const cil::Instr *assign = m.set(y, outer);
   cil::Stmt *branch = m.ifStmt(m.use(x), {m.instr(assign)}, {});
   const std::string at = cil::d_loc(assign->loc) + ": ";
-  const std::string err = failingReports(*this, [&] { translate({branch}); });
+  const std::string err =
+      maskInstr(failingReports(*this, [&] { translate({branch}); }), "y = (u + 1) * 2;");
   EXPECT_EQ(err, "\n" + at + "Bug: Undefined variable u\n\n" +                             //
                      "\n" + at + "Bug: transExp (Errormsg.Error): u in f\n\n" +             //
                      "\n" + at + "Bug: transExp (Errormsg.Error): " + cil::d_exp(inner) + //
                      " in f\n\n" +                                                          //
                      "\n" + at + "Bug: transExp (Errormsg.Error): " + cil::d_exp(outer) + //
                      " in f\n\n" +                                                          //
-                     "\nBug: transInstr (Errormsg.Error):" + cil::d_instr(assign) +        //
-                     " (in f)\n\n" +                                                        //
+                     "\nBug: transInstr (Errormsg.Error):<instr> (in f)\n\n" +                                                        //
                      "\nBug: transStmt (Errormsg.Error) in f\n\n" +                         //
                      "\nBug: transStmt (Errormsg.Error) in f\n\n");
 }
@@ -334,10 +347,11 @@ TEST_F(StatementTest, UnpreparedStatementsFailWithTheMessage) {
 TEST_F(StatementTest, InlineAssemblyIsUnimplemented) {
   const cil::Instr *code = m.asmInstr();
   cil::Stmt *s = m.instr(code);
-  const std::string err = failingReports(*this, [&] { CilToAst::transStmt(s); });
+  const std::string err =
+      maskInstr(failingReports(*this, [&] { CilToAst::transStmt(s); }), "\"nop\");");
   EXPECT_EQ(err, "\n" + cil::d_loc(code->loc) +
                      ": Unimplemented: transformation of Asm is unimplemented\n\n" +
-                     "\nBug: transInstr (Errormsg.Error):" + cil::d_instr(code) + " (in f)\n\n" +
+                     "\nBug: transInstr (Errormsg.Error):<instr> (in f)\n\n" +
                      "\nBug: transStmt (Errormsg.Error) in f\n\n");
 }
 

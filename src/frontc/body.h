@@ -1,0 +1,206 @@
+#pragma once
+
+// The converter of function bodies: statements, expressions, side effects
+// and temporaries, as CIL's cabs2cil turns them into instructions and
+// control flow (cil-lowering 6, 7, 9, 11). One BodyConverter per function
+// definition; it carries what one body needs (loops, switches, labels,
+// temporaries) and uses the Converter for types, names and globals.
+//
+// Every expression is converted under an Action (6.9) into a Converted: the
+// chunk of its side effects, a side-effect-free expression and the type CIL
+// believes it has (which is not always typeOf of the expression: a
+// character constant is `char`, `++c` has the promoted type...).
+//
+// Recursion follows the nesting of the source (deep expressions, long
+// `else if` chains); the pipeline runs on a thread with a large stack.
+
+#include "frontc/chunk.h"
+#include "frontc/converter.h"
+
+#include <clang/AST/Expr.h>
+#include <clang/AST/Stmt.h>
+
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace Frontc {
+
+// How the value of an expression is used (6.9).
+struct Action {
+  enum Kind { Drop, Value, ValueNoDecay, Set } kind = Value;
+  const cil::Type *expected = nullptr; // Value: the type the context expects, if it says
+  const cil::Lval *lv = nullptr;       // Set: where the value goes
+  const cil::Type *lvType = nullptr;   // Set: its type
+
+  static Action drop() { return {Drop}; }
+  static Action value(const cil::Type *expected = nullptr) { return {Value, expected}; }
+  static Action noDecay() { return {ValueNoDecay}; }
+  static Action set(const cil::Lval *lv, const cil::Type *t) { return {Set, nullptr, lv, t}; }
+};
+
+// A converted expression: side effects, value, and CIL's type of the value.
+// Under Drop the value is meaningless; under Set it was stored already.
+struct Converted {
+  Chunk chunk;
+  const cil::Exp *exp = nullptr;
+  const cil::Type *type = nullptr;
+};
+
+// A condition analysed into a tree before it is compiled (6.10).
+struct CondExp {
+  enum Kind { Leaf, And, Or, Not } kind = Leaf;
+  Chunk chunk;                   // Leaf: side effects
+  const cil::Exp *exp = nullptr; // Leaf: the folded value
+  CondExp *left = nullptr;       // And, Or, Not
+  CondExp *right = nullptr;      // And, Or
+};
+
+class BodyConverter {
+public:
+  BodyConverter(Converter &conv, FunctionContext &fc);
+  void convertBody(const clang::Stmt *body);
+
+  // ------------------------------------------------------------ stmts.cpp
+  Chunk convertStmt(const clang::Stmt *s);
+  Chunk convertCompound(const clang::CompoundStmt *cs);
+
+  // ------------------------------------------------------------ exprs.cpp
+  Converted convertExp(const clang::Expr *e, const Action &action);
+  // The value of e as a side-effect-free expression, side effects into `into`.
+  const cil::Exp *convertValue(const clang::Expr *e, Chunk &into, const cil::Type **type = nullptr,
+                               const cil::Type *expected = nullptr);
+  // CIL's finishExp: decay (6.2), then what the action asks for.
+  Converted finish(Chunk &&chunk, const cil::Exp *e, const cil::Type *t, const Action &action);
+  // Array and function values as pointers (6.2).
+  std::pair<const cil::Exp *, const cil::Type *> decay(const cil::Exp *e, const cil::Type *t);
+  Converted convertString(const clang::StringLiteral *s, const Action &action);
+  Converted convertSizeOf(const clang::UnaryExprOrTypeTraitExpr *s, const Action &action);
+
+  // ------------------------------------------------------------ exprs_lvalues.cpp
+  Converted convertDeclRef(const clang::DeclRefExpr *ref, const Action &action);
+  Converted convertMember(const clang::MemberExpr *m, const Action &action);
+  Converted convertIndex(const clang::ArraySubscriptExpr *ix, const Action &action);
+  Converted convertDeref(const clang::UnaryOperator *u, const Action &action);
+  Converted convertAddrOf(const clang::UnaryOperator *u, const Action &action);
+  // The lvalue an expression converted for value stands for (or a cast of one).
+  const cil::Lval *lvalueOf(const cil::Exp *e, const clang::Expr *where);
+  // CIL's mkAddrOf with the host marked (7.3).
+  const cil::Exp *addrOfMarked(const cil::Lval *lv);
+  cil::Varinfo *localVarinfo(const clang::ValueDecl *d);
+
+  // ------------------------------------------------------------ exprs_arith.cpp
+  const cil::Type *integralPromotion(const cil::Type *t);
+  const cil::Type *arithmeticConversion(const cil::Type *t1, const cil::Type *t2);
+  // A binary operation as 7.6 builds and folds it: (result type, expression).
+  std::pair<const cil::Type *, const cil::Exp *> doBinOp(cil::BinOp op, const cil::Exp *e1,
+                                                         const cil::Type *t1, const cil::Exp *e2,
+                                                         const cil::Type *t2);
+  Converted convertBinary(const clang::BinaryOperator *b, const Action &action);
+  Converted convertAssign(const clang::BinaryOperator *b, const Action &action);
+  Converted convertCompoundAssign(const clang::CompoundAssignOperator *b, const Action &action);
+  Converted convertUnaryArith(const clang::UnaryOperator *u, const Action &action);
+  Converted convertIncDec(const clang::UnaryOperator *u, const Action &action);
+  // Folding of the top node only: the operands were folded when built.
+  const cil::Exp *foldTop(const cil::Exp *e);
+
+  // ------------------------------------------------------------ casts.cpp
+  // The plain cast (6.3) from the believed type `from`.
+  const cil::Exp *mkCastT(const cil::Exp *e, const cil::Type *from, const cil::Type *to);
+  // The assignment conversion (6.3): (resulting type, expression).
+  std::pair<const cil::Type *, const cil::Exp *> castTo(const cil::Type *from, const cil::Type *to,
+                                                        const cil::Exp *e, bool fromSource = false);
+  Converted convertExplicitCast(const clang::CStyleCastExpr *c, const Action &action);
+  // GCC's cast to a union of one of its members' types: a compound literal.
+  Converted convertUnionCast(const clang::CStyleCastExpr *c, const cil::Type *to,
+                             const Action &action);
+
+  // ------------------------------------------------------------ conditions.cpp
+  CondExp *condExp(const clang::Expr *e);
+  // Compiles a condition with the code for true and for false (6.10).
+  Chunk compileCond(CondExp *ce, Chunk &&whenTrue, Chunk &&whenFalse);
+  Chunk doCondition(const clang::Expr *e, Chunk &&whenTrue, Chunk &&whenFalse);
+  Converted convertLogical(const clang::Expr *e, const Action &action);
+  Converted convertConditional(const clang::AbstractConditionalOperator *c, const Action &action);
+  // The type of `c ? a : b` from its operands' types (7.12 step 2).
+  const cil::Type *conditionalType(const cil::Type *t2, const cil::Type *t3);
+
+  // ------------------------------------------------------------ exprs_calls.cpp
+  Converted convertCall(const clang::CallExpr *call, const Action &action);
+  Converted convertVAArg(const clang::VAArgExpr *va, const Action &action);
+
+  // ------------------------------------------------------------ locals.cpp
+  Chunk convertDeclStmt(const clang::DeclStmt *ds);
+  Chunk convertLocalVar(const clang::VarDecl *vd);
+  Converted convertCompoundLiteral(const clang::CompoundLiteralExpr *cl, const Action &action);
+  // The assignments that initialise `lv` (of type t) from a converted init.
+  void emitInit(const cil::Lval *lv, const cil::Init *init, const cil::Type *t, Chunk &out);
+  // Local types never carry const at the top or in array elements (5.8).
+  const cil::Type *stripConstForLocal(const cil::Type *t);
+
+  // ------------------------------------------------------------ temporaries.cpp
+  cil::Varinfo *newTemp(const cil::Type *t);
+  // The cast-collapsing peephole (7.9.4) over the whole body.
+  void collapseCallCasts(cil::Block *b);
+
+  Converter &conv;
+  FunctionContext &fc;
+  cil::Arena &arena;
+
+  // Size expressions of variable-length local arrays (9.6), by declaration.
+  std::unordered_map<const clang::Decl *, const cil::Exp *> vlaSizes;
+
+private:
+  // The enclosing breakable statements, innermost last. For `do` and `for`
+  // loops, the __Cont label once a `continue` asked for it.
+  struct LoopState {
+    bool isLoop;
+    bool continueIsGoto; // do/for: `continue` is `goto __Cont`
+    std::string contLabel;
+    std::vector<cil::Stmt *> contGotos;
+  };
+  std::vector<LoopState> loops_;
+  // The switches being converted: the statements that carry their cases.
+  std::vector<std::vector<cil::Stmt *>> switchCases_;
+  // Labels written in the body and the gotos waiting for them.
+  std::unordered_map<std::string, cil::Stmt *> labels_;
+  std::vector<std::pair<cil::Stmt *, std::string>> pendingGotos_;
+  // Computed goto (11.7): the labels whose address is taken, numbered.
+  std::vector<std::string> addressedLabels_;
+  std::unordered_map<std::string, int> addressedLabelNumbers_;
+  cil::Varinfo *compGotoVar_ = nullptr;
+  cil::Stmt *compGotoSwitch_ = nullptr;
+
+  friend struct StmtVisitor;
+
+public:
+  // Helpers shared by the statement files.
+  Chunk convertLoopBody(const clang::Stmt *body);
+  Chunk convertIf(const clang::IfStmt *s);
+  Chunk convertWhile(const clang::WhileStmt *s);
+  Chunk convertDo(const clang::DoStmt *s);
+  Chunk convertFor(const clang::ForStmt *s);
+  Chunk convertSwitch(const clang::SwitchStmt *s);
+  Chunk convertCase(const clang::CaseStmt *s);
+  Chunk convertDefault(const clang::DefaultStmt *s);
+  Chunk convertLabel(const clang::LabelStmt *s);
+  Chunk convertGoto(const clang::GotoStmt *s);
+  Chunk convertIndirectGoto(const clang::IndirectGotoStmt *s);
+  Chunk convertReturn(const clang::ReturnStmt *s);
+  Chunk convertBreak(const clang::BreakStmt *s);
+  Chunk convertContinue(const clang::ContinueStmt *s);
+  Chunk convertAsm(const clang::GCCAsmStmt *s);
+  Converted convertStmtExpr(const clang::StmtExpr *se, const Action &action);
+  Converted convertAddrLabel(const clang::AddrLabelExpr *al, const Action &action);
+  cil::Stmt *mkStmtAt(cil::Stmt::Kind kind, cil::Location loc);
+  void resolveGotos();
+  void fillComputedGoto();
+  cil::Location loc(clang::SourceLocation l) { return conv.location(l); }
+};
+
+// Strips parentheses and the other nodes that mean nothing to CIL.
+const clang::Expr *stripParens(const clang::Expr *e);
+// Also strips Clang's implicit conversions (CIL applies its own).
+const clang::Expr *stripImplicit(const clang::Expr *e);
+
+} // namespace Frontc

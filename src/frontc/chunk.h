@@ -1,0 +1,50 @@
+#pragma once
+
+// CIL's "chunk" (cil-lowering 6.1): the statements a piece of source turns
+// into, kept compacted as they are appended (consecutive instructions share
+// one Instr statement; a labelled statement starts a new one and absorbs the
+// unlabelled instructions that follow). Appending is amortised O(1) per
+// statement: pieces are moved, never copied.
+
+#include "cil/model.h"
+
+#include <vector>
+
+namespace Frontc {
+
+class Chunk {
+public:
+  Chunk() = default;
+  Chunk(Chunk &&) = default;
+  Chunk &operator=(Chunk &&) = default;
+  Chunk(const Chunk &) = delete;
+  Chunk &operator=(const Chunk &) = delete;
+
+  bool empty() const { return stmts_.empty(); }
+  // Whether some statement in it (at any depth) carries a label or a case.
+  bool hasLabels() const { return hasLabels_; }
+
+  void addInstr(cil::Arena &a, const cil::Instr *i);
+  // Appends a statement; `labelled` says whether it, or something inside it,
+  // carries a label.
+  void addStmt(cil::Stmt *s, bool labelled = false);
+  void append(Chunk &&other);
+  // Puts `label` on the first statement (an empty one is made when needed).
+  cil::Stmt *addLabel(cil::Arena &a, cil::Label label);
+
+  // CIL's duplication test (6.10): small, no labels, no compound statements.
+  bool canDuplicate() const;
+  // A copy that shares the instructions.
+  Chunk duplicate(cil::Arena &a) const;
+
+  const std::vector<cil::Stmt *> &stmts() const { return stmts_; }
+  // Hands the statements over (the chunk is left empty).
+  std::vector<cil::Stmt *> release();
+  cil::Block *toBlock(cil::Arena &a);
+
+private:
+  std::vector<cil::Stmt *> stmts_;
+  bool hasLabels_ = false;
+};
+
+} // namespace Frontc

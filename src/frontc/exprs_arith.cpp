@@ -1,0 +1,387 @@
+// Arithmetic (cil-lowering 6.4-6.5, 7.5-7.8): integer promotion, the usual
+// arithmetic conversion with CIL's "left wins", binary operators with
+// pointer arithmetic, folding of the node just built, assignment, compound
+// assignment, unary operators and increments.
+
+#include "frontc/body.h"
+
+#include "cil/cil.h"
+
+namespace Frontc {
+
+namespace {
+
+bool isSmallKind(cil::IKind k) {
+  switch (k) {
+  case cil::IKind::IChar:
+  case cil::IKind::ISChar:
+  case cil::IKind::IUChar:
+  case cil::IKind::IBool:
+  case cil::IKind::IShort:
+  case cil::IKind::IUShort:
+    return true;
+  default:
+    return false;
+  }
+}
+
+cil::BinOp binopOf(clang::BinaryOperatorKind k) {
+  switch (k) {
+  case clang::BO_Mul:
+  case clang::BO_MulAssign:
+    return cil::BinOp::Mult;
+  case clang::BO_Div:
+  case clang::BO_DivAssign:
+    return cil::BinOp::Div;
+  case clang::BO_Rem:
+  case clang::BO_RemAssign:
+    return cil::BinOp::Mod;
+  case clang::BO_Add:
+  case clang::BO_AddAssign:
+    return cil::BinOp::PlusA;
+  case clang::BO_Sub:
+  case clang::BO_SubAssign:
+    return cil::BinOp::MinusA;
+  case clang::BO_Shl:
+  case clang::BO_ShlAssign:
+    return cil::BinOp::Shiftlt;
+  case clang::BO_Shr:
+  case clang::BO_ShrAssign:
+    return cil::BinOp::Shiftrt;
+  case clang::BO_LT:
+    return cil::BinOp::Lt;
+  case clang::BO_GT:
+    return cil::BinOp::Gt;
+  case clang::BO_LE:
+    return cil::BinOp::Le;
+  case clang::BO_GE:
+    return cil::BinOp::Ge;
+  case clang::BO_EQ:
+    return cil::BinOp::Eq;
+  case clang::BO_NE:
+    return cil::BinOp::Ne;
+  case clang::BO_And:
+  case clang::BO_AndAssign:
+    return cil::BinOp::BAnd;
+  case clang::BO_Xor:
+  case clang::BO_XorAssign:
+    return cil::BinOp::BXor;
+  case clang::BO_Or:
+  case clang::BO_OrAssign:
+    return cil::BinOp::BOr;
+  default:
+    return cil::BinOp::PlusA;
+  }
+}
+
+bool isComparison(cil::BinOp op) {
+  return op == cil::BinOp::Lt || op == cil::BinOp::Gt || op == cil::BinOp::Le ||
+         op == cil::BinOp::Ge || op == cil::BinOp::Eq || op == cil::BinOp::Ne;
+}
+
+bool isIntConst(const cil::Exp *e) {
+  return e->kind == cil::Exp::Const && e->constant.kind == cil::Constant::CInt64;
+}
+
+std::optional<cil::IKind> foldKind(const cil::Type *t) {
+  const cil::Type *u = cil::unrollType(t);
+  if (u->kind == cil::Type::TInt)
+    return u->ikind;
+  if (u->kind == cil::Type::TEnum)
+    return cil::IKind::IInt;
+  return std::nullopt;
+}
+
+bool onlyConstAttrs(const cil::Attributes &attrs) {
+  for (const cil::Attribute &a : attrs)
+    if (a.name != "const")
+      return false;
+  return true;
+}
+
+} // namespace
+
+const cil::Type *BodyConverter::integralPromotion(const cil::Type *t) {
+  const cil::Type *u = cil::unrollType(t);
+  if (u->kind == cil::Type::TEnum)
+    return cil::mkIntType(arena, cil::IKind::IInt, u->attrs);
+  if (u->kind == cil::Type::TInt && isSmallKind(u->ikind))
+    return cil::mkIntType(arena, cil::IKind::IInt, u->attrs);
+  return t;
+}
+
+const cil::Type *BodyConverter::arithmeticConversion(const cil::Type *t1, const cil::Type *t2) {
+  const cil::Type *u1 = cil::unrollType(t1), *u2 = cil::unrollType(t2);
+  for (cil::FKind k : {cil::FKind::FLongDouble, cil::FKind::FDouble, cil::FKind::FFloat}) {
+    if (u1->kind == cil::Type::TFloat && u1->fkind == k)
+      return t1;
+    if (u2->kind == cil::Type::TFloat && u2->fkind == k)
+      return t2;
+  }
+  const cil::Type *p1 = integralPromotion(t1), *p2 = integralPromotion(t2);
+  cil::IKind k1 = cil::unrollType(p1)->ikind, k2 = cil::unrollType(p2)->ikind;
+  for (cil::IKind k : {cil::IKind::IULongLong, cil::IKind::ILongLong, cil::IKind::IULong}) {
+    if (k1 == k)
+      return p1;
+    if (k2 == k)
+      return p2;
+  }
+  if ((k1 == cil::IKind::ILong && k2 == cil::IKind::IUInt) ||
+      (k2 == cil::IKind::ILong && k1 == cil::IKind::IUInt))
+    return cil::ulongType();
+  for (cil::IKind k : {cil::IKind::ILong, cil::IKind::IUInt}) {
+    if (k1 == k)
+      return p1;
+    if (k2 == k)
+      return p2;
+  }
+  return p1;
+}
+
+// As CIL's constFold, but the operands are not folded again: every node is
+// folded when it is built, so a deep expression is folded in linear time.
+const cil::Exp *BodyConverter::foldTop(const cil::Exp *e) {
+  switch (e->kind) {
+  case cil::Exp::Const:
+    if (e->constant.kind == cil::Constant::CChr)
+      return cil::kinteger(arena, cil::IKind::IInt, static_cast<signed char>(e->constant.intValue));
+    return e;
+  case cil::Exp::CastE: {
+    const cil::Exp *inner = foldTop(e->e1);
+    const cil::Type *t = cil::unrollType(e->type);
+    if (isIntConst(inner) && t->kind == cil::Type::TInt && onlyConstAttrs(t->attrs))
+      return cil::kinteger(arena, t->ikind, inner->constant.intValue);
+    return inner == e->e1 ? e : cil::mkCast(arena, e->type, inner);
+  }
+  case cil::Exp::UnOp: {
+    auto tk = foldKind(e->type);
+    if (!tk)
+      return e;
+    const cil::Exp *inner = foldTop(e->e1);
+    if (isIntConst(inner)) {
+      auto v = static_cast<unsigned long long>(inner->constant.intValue);
+      switch (e->unop) {
+      case cil::UnOp::Neg:
+        return cil::kinteger(arena, *tk, static_cast<long long>(0 - v));
+      case cil::UnOp::BNot:
+        return cil::kinteger(arena, *tk, static_cast<long long>(~v));
+      case cil::UnOp::LNot:
+        return v == 0 ? cil::one() : cil::zero();
+      }
+    }
+    return inner == e->e1 ? e : cil::mkUnOp(arena, e->unop, inner, e->type);
+  }
+  case cil::Exp::BinOp:
+    break;
+  default:
+    return e;
+  }
+  // Operands that are themselves operations were folded when built.
+  auto operand = [&](const cil::Exp *x) { return x->kind == cil::Exp::BinOp ? x : foldTop(x); };
+  const cil::Exp *e1 = operand(e->e1), *e2 = operand(e->e2);
+  auto unchanged = [&]() -> const cil::Exp * {
+    if (e1 == e->e1 && e2 == e->e2)
+      return e;
+    return cil::mkBinOp(arena, e->binop, e1, e2, e->type);
+  };
+  auto tk = foldKind(e->type);
+  cil::BinOp op = e->binop;
+  if (!tk || op == cil::BinOp::PlusPI || op == cil::BinOp::MinusPI || op == cil::BinOp::IndexPI ||
+      op == cil::BinOp::MinusPP)
+    return unchanged();
+  auto isZeroConst = [](const cil::Exp *x) { return isIntConst(x) && x->constant.intValue == 0; };
+  if (op == cil::BinOp::PlusA && isZeroConst(e1))
+    return e2;
+  if (op == cil::BinOp::PlusA && isZeroConst(e2))
+    return e1;
+  if (!isIntConst(e1) || !isIntConst(e2))
+    return unchanged();
+  using ull = unsigned long long;
+  long long i1 = e1->constant.intValue, i2 = e2->constant.intValue;
+  cil::IKind k1 = e1->constant.ikind, k2 = e2->constant.ikind;
+  bool same = k1 == k2;
+  bool unsig = !cil::isSignedKind(k1);
+  ull u1 = static_cast<ull>(i1), u2 = static_cast<ull>(i2);
+  auto result = [&](ull v) { return cil::kinteger(arena, *tk, static_cast<long long>(v)); };
+  auto truth = [&](bool b) { return b ? cil::one() : cil::zero(); };
+  auto ge = [&](long long a, long long b) {
+    return unsig ? static_cast<ull>(a) >= static_cast<ull>(b) : a >= b;
+  };
+  bool shiftOk = k2 == cil::IKind::IInt && i2 >= 0 && i2 < 8 * cil::bytesSizeOfInt(*tk);
+  switch (op) {
+  case cil::BinOp::PlusA:
+    return same ? result(u1 + u2) : unchanged();
+  case cil::BinOp::MinusA:
+    return same ? result(u1 - u2) : unchanged();
+  case cil::BinOp::Mult:
+    return same ? result(u1 * u2) : unchanged();
+  case cil::BinOp::Div:
+  case cil::BinOp::Mod:
+    if (!same || i2 == 0)
+      return unchanged();
+    if (unsig)
+      return result(op == cil::BinOp::Div ? u1 / u2 : u1 % u2);
+    if (i2 == -1)
+      return result(op == cil::BinOp::Div ? 0 - u1 : 0);
+    return result(static_cast<ull>(op == cil::BinOp::Div ? i1 / i2 : i1 % i2));
+  case cil::BinOp::BAnd:
+    return same ? result(u1 & u2) : unchanged();
+  case cil::BinOp::BOr:
+    return same ? result(u1 | u2) : unchanged();
+  case cil::BinOp::BXor:
+    return same ? result(u1 ^ u2) : unchanged();
+  case cil::BinOp::Shiftlt:
+    return shiftOk ? result(u1 << i2) : unchanged();
+  case cil::BinOp::Shiftrt:
+    if (!shiftOk)
+      return unchanged();
+    return unsig ? result(u1 >> i2) : result(static_cast<ull>(i1 >> i2));
+  case cil::BinOp::Eq:
+    return same ? truth(i1 == i2) : unchanged();
+  case cil::BinOp::Ne:
+    return same ? truth(i1 != i2) : unchanged();
+  case cil::BinOp::Le:
+    return same ? truth(ge(i2, i1)) : unchanged();
+  case cil::BinOp::Ge:
+    return same ? truth(ge(i1, i2)) : unchanged();
+  case cil::BinOp::Lt:
+    return same ? truth(i1 != i2 && ge(i2, i1)) : unchanged();
+  case cil::BinOp::Gt:
+    return same ? truth(i1 != i2 && ge(i1, i2)) : unchanged();
+  default:
+    return unchanged();
+  }
+}
+
+std::pair<const cil::Type *, const cil::Exp *>
+BodyConverter::doBinOp(cil::BinOp op, const cil::Exp *e1, const cil::Type *t1, const cil::Exp *e2,
+                       const cil::Type *t2) {
+  auto build = [&](cil::BinOp o, const cil::Exp *l, const cil::Exp *r, const cil::Type *t) {
+    return foldTop(cil::mkBinOp(arena, o, l, r, t));
+  };
+  bool arith1 = cil::isArithmeticType(t1), arith2 = cil::isArithmeticType(t2);
+  bool ptr1 = cil::isPointerType(t1), ptr2 = cil::isPointerType(t2);
+  bool int1 = cil::isIntegralType(t1), int2 = cil::isIntegralType(t2);
+  if (arith1 && arith2) {
+    if (op == cil::BinOp::Shiftlt || op == cil::BinOp::Shiftrt) {
+      if (!int1 || !int2)
+        cil::error("Shift of non-integral operands");
+      const cil::Type *p1 = integralPromotion(t1), *p2 = integralPromotion(t2);
+      return {p1, build(op, mkCastT(e1, t1, p1), mkCastT(e2, t2, p2), p1)};
+    }
+    const cil::Type *tres = arithmeticConversion(t1, t2);
+    if (op == cil::BinOp::Mod || op == cil::BinOp::BAnd || op == cil::BinOp::BOr ||
+        op == cil::BinOp::BXor) {
+      tres = cil::unrollType(tres);
+      if (tres->kind != cil::Type::TInt)
+        cil::error("Bitwise operation on non-integral operands");
+    }
+    const cil::Exp *l = mkCastT(e1, t1, tres), *r = mkCastT(e2, t2, tres);
+    if (isComparison(op))
+      return {cil::intType(), build(op, l, r, cil::intType())};
+    return {tres, build(op, l, r, tres)};
+  }
+  if ((op == cil::BinOp::PlusA || op == cil::BinOp::MinusA) && ptr1 && int2) {
+    const cil::Type *p2 = integralPromotion(t2);
+    return {t1, build(op == cil::BinOp::PlusA ? cil::BinOp::PlusPI : cil::BinOp::MinusPI, e1,
+                      mkCastT(e2, t2, p2), t1)};
+  }
+  if (op == cil::BinOp::PlusA && int1 && ptr2)
+    return {t2, build(cil::BinOp::PlusPI, e2, mkCastT(e1, t1, integralPromotion(t1)), t2)};
+  if (op == cil::BinOp::MinusA && ptr1 && ptr2)
+    return {cil::intType(), build(cil::BinOp::MinusPP, e1, mkCastT(e2, t2, t1), cil::intType())};
+  if (isComparison(op)) {
+    if (ptr1 && ptr2)
+      return {cil::intType(), build(op, mkCastT(e1, t1, cil::uintType()),
+                                    mkCastT(e2, t2, cil::uintType()), cil::intType())};
+    if (ptr1 && cil::isZero(e2) && int2)
+      return doBinOp(op, e1, t1, mkCastT(e2, cil::intType(), t1), t1);
+    if (ptr2 && cil::isZero(e1) && int1)
+      return doBinOp(op, mkCastT(e1, cil::intType(), t2), t2, e2, t2);
+    if (ptr1 && arith2)
+      return doBinOp(op, mkCastT(e1, t1, cil::uintType()), cil::uintType(),
+                     mkCastT(e2, t2, cil::uintType()), cil::uintType());
+    if (arith1 && ptr2)
+      return doBinOp(op, mkCastT(e1, t1, cil::uintType()), cil::uintType(),
+                     mkCastT(e2, t2, cil::uintType()), cil::uintType());
+  }
+  cil::error("Invalid operands to a binary operator");
+}
+
+Converted BodyConverter::convertBinary(const clang::BinaryOperator *b, const Action &action) {
+  Converted l = convertExp(b->getLHS(), Action::value());
+  Converted r = convertExp(b->getRHS(), Action::value());
+  l.chunk.append(std::move(r.chunk));
+  auto [t, e] = doBinOp(binopOf(b->getOpcode()), l.exp, l.type, r.exp, r.type);
+  return finish(std::move(l.chunk), e, t, action);
+}
+
+Converted BodyConverter::convertAssign(const clang::BinaryOperator *b, const Action &action) {
+  Converted l = convertExp(b->getLHS(), Action::value());
+  if (l.exp->kind != cil::Exp::Lval)
+    cil::errorLoc(loc(b->getOperatorLoc()), "Invalid left operand for assignment");
+  const cil::Lval *lv = l.exp->lval;
+  Converted r = convertExp(b->getRHS(), Action::set(lv, l.type));
+  l.chunk.append(std::move(r.chunk));
+  return finish(std::move(l.chunk), l.exp, l.type, action);
+}
+
+Converted BodyConverter::convertCompoundAssign(const clang::CompoundAssignOperator *b,
+                                               const Action &action) {
+  Converted l = convertExp(b->getLHS(), Action::value());
+  const cil::Lval *lv = lvalueOf(l.exp, b->getLHS());
+  Converted r = convertExp(b->getRHS(), Action::value());
+  l.chunk.append(std::move(r.chunk));
+  auto [tres, result] = doBinOp(binopOf(b->getOpcode()), l.exp, l.type, r.exp, r.type);
+  auto [t, stored] = castTo(tres, l.type, result);
+  (void)t;
+  l.chunk.addInstr(arena, cil::mkSet(arena, lv, stored, cil::currentLoc));
+  return finish(std::move(l.chunk), l.exp, l.type, action);
+}
+
+Converted BodyConverter::convertUnaryArith(const clang::UnaryOperator *u, const Action &action) {
+  Converted c = convertExp(u->getSubExpr(), Action::value());
+  if (u->getOpcode() == clang::UO_Plus)
+    return finish(std::move(c.chunk), c.exp, c.type, action);
+  bool isNeg = u->getOpcode() == clang::UO_Minus;
+  if (cil::isIntegralType(c.type)) {
+    if (isNeg && isIntConst(c.exp)) {
+      const cil::Exp *n = cil::kinteger(arena, c.exp->constant.ikind,
+                                        static_cast<long long>(0ULL - static_cast<unsigned long long>(
+                                                                          c.exp->constant.intValue)));
+      return finish(std::move(c.chunk), n, c.type, action);
+    }
+    const cil::Type *p = integralPromotion(c.type);
+    const cil::Exp *e =
+        cil::mkUnOp(arena, isNeg ? cil::UnOp::Neg : cil::UnOp::BNot, mkCastT(c.exp, c.type, p), p);
+    return finish(std::move(c.chunk), e, p, action);
+  }
+  if (isNeg && cil::isArithmeticType(c.type))
+    return finish(std::move(c.chunk), cil::mkUnOp(arena, cil::UnOp::Neg, c.exp, c.type), c.type,
+                  action);
+  cil::errorLoc(loc(u->getOperatorLoc()), isNeg ? "Unary - on a non-arithmetic type"
+                                                : "Unary ~ on a non-integral type");
+}
+
+Converted BodyConverter::convertIncDec(const clang::UnaryOperator *u, const Action &action) {
+  Converted c = convertExp(u->getSubExpr(), Action::value());
+  const cil::Lval *lv = lvalueOf(c.exp, u->getSubExpr());
+  cil::BinOp op = u->isIncrementOp() ? cil::BinOp::PlusA : cil::BinOp::MinusA;
+  auto [tres, result] = doBinOp(op, c.exp, c.type, cil::one(), cil::intType());
+  const cil::Exp *stored = mkCastT(result, tres, c.type);
+  if (u->isPrefix()) {
+    c.chunk.addInstr(arena, cil::mkSet(arena, lv, stored, cil::currentLoc));
+    return finish(std::move(c.chunk), c.exp, tres, action);
+  }
+  if (action.kind == Action::Drop) {
+    c.chunk.addInstr(arena, cil::mkSet(arena, lv, stored, cil::currentLoc));
+    return finish(std::move(c.chunk), c.exp, tres, action);
+  }
+  cil::Varinfo *tmp = newTemp(c.type);
+  const cil::Lval *tlv = cil::var(arena, tmp);
+  c.chunk.addInstr(arena, cil::mkSet(arena, tlv, c.exp, cil::currentLoc));
+  c.chunk.addInstr(arena, cil::mkSet(arena, lv, stored, cil::currentLoc));
+  return finish(std::move(c.chunk), cil::mkLvalExp(arena, tlv), tres, action);
+}
+
+} // namespace Frontc

@@ -1,0 +1,256 @@
+// Local declarations (cil-lowering 9, 3.4, 3.5, 7.14), converted where they
+// stand: locals with their initialisers as assignments (every element of a
+// local array, long zero tails as a loop), static locals as globals, block
+// externs and prototypes, local types at file scope, variable-length arrays
+// as alloca, compound literals as locals.
+
+#include "frontc/body.h"
+
+#include "cil/cil.h"
+
+namespace Frontc {
+
+namespace {
+
+bool hasLocalConst(const cil::Type *t) {
+  if (cil::hasAttribute("const", t->attrs))
+    return true;
+  if (t->kind == cil::Type::TNamed)
+    return hasLocalConst(t->typeinfo->ttype);
+  if (t->kind == cil::Type::TArray)
+    return hasLocalConst(t->base);
+  return false;
+}
+
+// Longer runs of one shared initialiser at the end of an array are set by a
+// loop rather than element by element.
+constexpr size_t kLongestUnrolledTail = 16;
+
+} // namespace
+
+const cil::Type *BodyConverter::stripConstForLocal(const cil::Type *t) {
+  if (!hasLocalConst(t))
+    return t;
+  switch (t->kind) {
+  case cil::Type::TNamed: {
+    // The typedef stays as it is: the local gets the type it stands for.
+    const cil::Type *inner = t->typeinfo->ttype;
+    inner = cil::typeWithAttrs(arena, inner, cil::addAttributes(inner->attrs, t->attrs));
+    return stripConstForLocal(inner);
+  }
+  case cil::Type::TArray:
+    return cil::mkArrayType(arena, stripConstForLocal(t->base), t->length,
+                            cil::dropAttribute("const", t->attrs));
+  default:
+    return cil::typeWithAttrs(arena, t, cil::dropAttribute("const", t->attrs));
+  }
+}
+
+Chunk BodyConverter::convertDeclStmt(const clang::DeclStmt *ds) {
+  Chunk out;
+  for (const clang::Decl *d : ds->decls()) {
+    if (const auto *vd = llvm::dyn_cast<clang::VarDecl>(d)) {
+      out.append(convertLocalVar(vd));
+    } else if (const auto *fd = llvm::dyn_cast<clang::FunctionDecl>(d)) {
+      if (fd->doesThisDeclarationHaveABody())
+        conv.unsupported(fd->getBeginLoc(), "a nested function definition");
+      conv.convertPrototype(fd);
+    } else if (const auto *td = llvm::dyn_cast<clang::TypedefNameDecl>(d)) {
+      if (td->getUnderlyingType()->isVariablyModifiedType())
+        conv.unsupported(td->getBeginLoc(), "a typedef of a variable-length array");
+      conv.convertTypedef(td);
+    } else if (const auto *tag = llvm::dyn_cast<clang::TagDecl>(d)) {
+      // An anonymous tag of a declaration with declarators comes with them.
+      if (tag->getName().empty() && !tag->isFreeStanding())
+        continue;
+      conv.convertTagDecl(tag);
+    } else if (llvm::isa<clang::StaticAssertDecl>(d) || llvm::isa<clang::EmptyDecl>(d)) {
+      continue;
+    } else {
+      conv.unsupported(d->getBeginLoc(), std::string("the declaration kind ") + d->getDeclKindName());
+    }
+  }
+  return out;
+}
+
+Chunk BodyConverter::convertLocalVar(const clang::VarDecl *vd) {
+  std::string name = vd->getName().str();
+  if (vd->hasExternalStorage()) {
+    conv.convertGlobalVar(vd);
+    return {};
+  }
+  if (vd->isStaticLocal()) {
+    // A global of its own, announced for the rest of the file (3.4).
+    Converter::DeclAttrs attrs = conv.declAttributes(vd);
+    auto *vi = arena.make<cil::Varinfo>();
+    vi->vname = conv.names.announce("", name);
+    vi->vtype = addAttributesToBase(arena, conv.convertType(vd->getType(), name), attrs.type);
+    vi->vattr = attrs.name;
+    vi->vstorage = cil::Storage::Static;
+    vi->vglob = true;
+    vi->vdecl = loc(vd->getLocation());
+    vi->vid = nextVarId();
+    fc.locals[vd->getCanonicalDecl()] = vi;
+    const cil::Init *init = nullptr;
+    if (const clang::Expr *e = vd->getInit()) {
+      cil::Global *decl = conv.pushGlobal(cil::Global::GVarDecl, cil::currentLoc);
+      decl->varinfo = fc.fundec->svar;
+      const cil::Type *t = vi->vtype;
+      init = conv.convertInit(e, t, /*staticStorage=*/true);
+      vi->vtype = t;
+    }
+    cil::Global *g = conv.pushGlobal(cil::Global::GVar, cil::currentLoc);
+    g->varinfo = vi;
+    g->init = init;
+    return {};
+  }
+
+  Chunk out;
+  Converter::DeclAttrs attrs = conv.declAttributes(vd);
+  if (const auto *vla = conv.ctx.getAsVariableArrayType(vd->getType())) {
+    // A variable-length array is a pointer to memory from alloca (9.6).
+    if (vla->getElementType()->isVariablyModifiedType())
+      conv.unsupported(vd->getLocation(), "a multi-dimensional variable-length array");
+    if (vd->getInit())
+      cil::errorLoc(loc(vd->getLocation()), "Variable-length array with an initialiser");
+    const cil::Type *elem = stripConstForLocal(conv.convertType(vla->getElementType()));
+    cil::Varinfo *vi =
+        conv.newLocal(name, cil::mkPtrType(arena, elem), loc(vd->getLocation()));
+    vi->vattr = attrs.name;
+    fc.locals[vd->getCanonicalDecl()] = vi;
+    cil::Varinfo *len = conv.newLocal("__lengthof" + name, cil::uintType(), loc(vd->getLocation()));
+    Converted size = convertExp(vla->getSizeExpr(), Action::value(cil::intType()));
+    out.append(std::move(size.chunk));
+    const cil::Lval *lenLv = cil::var(arena, len);
+    out.addInstr(arena, cil::mkSet(arena, lenLv, size.exp, cil::currentLoc));
+    const cil::Exp *bytes = cil::mkBinOp(
+        arena, cil::BinOp::Mult,
+        cil::mkSizeOfE(arena, cil::mkLvalExp(arena, cil::mkMem(arena, cil::mkLvalExp(arena, cil::var(arena, vi))))),
+        cil::mkLvalExp(arena, lenLv), cil::uintType());
+    vlaSizes[vd->getCanonicalDecl()] = bytes;
+    auto *alloca = arena.make<cil::Varinfo>();
+    alloca->vname = "__builtin_alloca";
+    alloca->vtype = cil::mkFunType(arena, cil::voidPtrType(),
+                                   std::vector<cil::Param>{{"len", cil::uintType(), {}}}, false);
+    alloca->vglob = true;
+    alloca->vid = nextVarId();
+    out.addInstr(arena, cil::mkCall(arena, cil::var(arena, vi),
+                                    cil::mkLvalExp(arena, cil::var(arena, alloca)), {bytes},
+                                    cil::currentLoc));
+    return out;
+  }
+
+  const cil::Type *t = conv.convertType(vd->getType(), name);
+  t = stripConstForLocal(addAttributesToBase(arena, t, attrs.type));
+  cil::Varinfo *vi = conv.newLocal(name, t, loc(vd->getLocation()));
+  vi->vattr = attrs.name;
+  if (vd->getStorageClass() == clang::SC_Register)
+    vi->vstorage = cil::Storage::Register;
+  fc.locals[vd->getCanonicalDecl()] = vi;
+  if (const clang::Expr *e = vd->getInit()) {
+    auto leaf = [&](const clang::Expr *x, const cil::Type *to) {
+      Converted c = convertExp(x, Action::value(to));
+      out.append(std::move(c.chunk));
+      return mkCastT(c.exp, c.type, to);
+    };
+    const cil::Type *vt = vi->vtype;
+    const cil::Init *init = conv.convertInit(e, vt, /*staticStorage=*/false, leaf);
+    vi->vtype = vt;
+    emitInit(cil::var(arena, vi), init, vt, out);
+  }
+  return out;
+}
+
+void BodyConverter::emitInit(const cil::Lval *lv, const cil::Init *init, const cil::Type *t,
+                             Chunk &out) {
+  if (init->kind == cil::Init::SingleInit) {
+    const cil::Exp *e = castTo(conv.conversionType(init->exp), t, init->exp).second;
+    out.addInstr(arena, cil::mkSet(arena, lv, e, cil::currentLoc));
+    return;
+  }
+  const auto &entries = init->entries;
+  size_t end = entries.size();
+  // A long tail of one shared initialiser (the zero filler) becomes a loop.
+  size_t tail = end;
+  if (cil::unrollType(t)->kind == cil::Type::TArray && end > 0) {
+    while (tail > 0 && entries[tail - 1].init == entries[end - 1].init)
+      --tail;
+    if (end - tail <= kLongestUnrolledTail)
+      tail = end;
+  }
+  for (size_t i = 0; i < tail; ++i) {
+    const cil::Lval *sub = cil::addOffsetLval(arena, entries[i].offset, lv);
+    emitInit(sub, entries[i].init, cil::typeOfLval(sub), out);
+  }
+  if (tail == end)
+    return;
+  cil::Location where = cil::currentLoc;
+  cil::Varinfo *idx = newTemp(cil::intType());
+  const cil::Lval *idxLv = cil::var(arena, idx);
+  const cil::Exp *idxExp = cil::mkLvalExp(arena, idxLv);
+  out.addInstr(arena, cil::mkSet(arena, idxLv, cil::integer(arena, static_cast<long long>(tail)), where));
+  Chunk body;
+  Chunk stop;
+  cil::Stmt *brk = mkStmtAt(cil::Stmt::Break, where);
+  stop.addStmt(brk);
+  cil::Stmt *test = mkStmtAt(cil::Stmt::If, where);
+  test->exp = cil::mkBinOp(arena, cil::BinOp::Lt, idxExp,
+                           cil::integer(arena, static_cast<long long>(end)), cil::intType());
+  test->body = cil::mkBlock(arena, {});
+  test->elseBlock = stop.toBlock(arena);
+  body.addStmt(test);
+  const cil::Lval *elem = cil::addOffsetLval(arena, cil::mkIndex(arena, idxExp), lv);
+  emitInit(elem, entries[end - 1].init, cil::typeOfLval(elem), body);
+  body.addInstr(arena, cil::mkSet(arena, idxLv,
+                                  cil::mkBinOp(arena, cil::BinOp::PlusA, idxExp, cil::one(),
+                                               cil::intType()),
+                                  where));
+  cil::Stmt *loop = mkStmtAt(cil::Stmt::Loop, where);
+  loop->body = body.toBlock(arena);
+  out.addStmt(loop);
+}
+
+// ---------------------------------------------------------------- compound literals
+
+Converted BodyConverter::convertCompoundLiteral(const clang::CompoundLiteralExpr *cl,
+                                                const Action &action) {
+  static const cil::Location cabsLu{-10, cil::internFileName("cabs lu"), -10};
+  std::string name = "__constr_expr_" + std::to_string(fc.compoundLiteralCounter++);
+  const cil::Type *t = stripConstForLocal(conv.convertType(cl->getType()));
+  cil::Varinfo *vi = conv.newLocal(name, t, cabsLu);
+  Chunk out;
+  auto leaf = [&](const clang::Expr *x, const cil::Type *to) {
+    Converted c = convertExp(x, Action::value(to));
+    out.append(std::move(c.chunk));
+    return mkCastT(c.exp, c.type, to);
+  };
+  const cil::Type *vt = vi->vtype;
+  const cil::Init *init = conv.convertInit(cl->getInitializer(), vt, /*staticStorage=*/false, leaf);
+  vi->vtype = vt;
+  emitInit(cil::var(arena, vi), init, vt, out);
+  return finish(std::move(out), cil::mkLvalExp(arena, cil::var(arena, vi)), vt, action);
+}
+
+Converted BodyConverter::convertUnionCast(const clang::CStyleCastExpr *c, const cil::Type *to,
+                                          const Action &action) {
+  static const cil::Location cabsLu{-10, cil::internFileName("cabs lu"), -10};
+  Converted v = convertExp(c->getSubExpr(), Action::value());
+  const cil::Compinfo *ci = cil::unrollType(to)->compinfo;
+  const cil::Fieldinfo *field = nullptr;
+  for (const cil::Fieldinfo *f : ci->cfields)
+    if (cil::typeSigEqual(cil::typeRemoveAttributes(arena, {"const", "volatile"}, f->ftype),
+                          cil::typeRemoveAttributes(arena, {"const", "volatile"}, v.type))) {
+      field = f;
+      break;
+    }
+  if (!field)
+    conv.unsupported(c->getBeginLoc(), "a cast to a union from a type none of its members has");
+  std::string name = "__constr_expr_" + std::to_string(fc.compoundLiteralCounter++);
+  cil::Varinfo *vi = conv.newLocal(name, stripConstForLocal(to), cabsLu);
+  const cil::Lval *lv = cil::addOffsetLval(arena, cil::mkField(arena, field), cil::var(arena, vi));
+  v.chunk.addInstr(arena, cil::mkSet(arena, lv, castTo(v.type, field->ftype, v.exp).second,
+                                     cil::currentLoc));
+  return finish(std::move(v.chunk), cil::mkLvalExp(arena, cil::var(arena, vi)), vi->vtype, action);
+}
+
+} // namespace Frontc

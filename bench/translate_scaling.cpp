@@ -13,6 +13,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <limits>
+#include <malloc.h>
 #include <memory>
 #include <pthread.h>
 #include <string>
@@ -135,6 +137,10 @@ void compare(const char *what, const std::function<std::unique_ptr<cil::File>(in
 } // namespace
 
 int main(int argc, char **argv) {
+  // Keep freed memory in the process, so that the repeated runs measure the
+  // translation rather than the kernel handing out fresh pages.
+  mallopt(M_TRIM_THRESHOLD, std::numeric_limits<int>::max());
+  mallopt(M_MMAP_THRESHOLD, std::numeric_limits<int>::max());
   static int small = argc > 1 ? std::atoi(argv[1]) : 100000;
   // As the driver does: the translation recurses over deep nodes.
   pthread_attr_t attr;

@@ -1,7 +1,7 @@
 #include "driver/pipeline.h"
 
 #include "cil/builtins.h"
-// #include "cil/check.h"
+#include "cil/check.h"
 #include "cil/cil.h"
 #include "cil/errormsg.h"
 #include "cil/mergecil.h"
@@ -44,7 +44,7 @@ std::unique_ptr<cil::File> parseOneFile(const std::string &fileName) {
   if (Errormsg::hadErrors) Errormsg::error("We had errors during parsing\n");
   if (cil::doCheck) {
     Errormsg::log("Checking CIL after CABS2CIL\n");
-    // Check::checkFile({}, *file);
+    Check::checkFile({}, *file);
   }
   return file;
 }

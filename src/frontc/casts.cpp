@@ -5,6 +5,7 @@
 #include "frontc/body.h"
 
 #include "cil/cil.h"
+#include "cil/printer.h"
 
 namespace Frontc {
 

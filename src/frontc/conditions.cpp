@@ -6,6 +6,7 @@
 #include "frontc/body.h"
 
 #include "cil/cil.h"
+#include "cil/printer.h"
 
 namespace Frontc {
 

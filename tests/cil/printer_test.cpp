@@ -213,3 +213,104 @@ int f(void)
 
 } // namespace
 } // namespace printer_test
+
+namespace printer_test {
+namespace {
+
+// CIL's own outputs for two reference files, rebuilt by hand as models.
+class ReferencePairTest : public PrinterTest {
+protected:
+  void expectMatches(Model &m, const std::string &name) {
+    std::string path = "/work/shared/cil-reference/" + name + ".cil.c";
+    std::string expected = readFile(path);
+    if (expected.empty()) GTEST_SKIP() << "no reference output " << path;
+    printerSettings.printForCilInput = true;
+    EXPECT_EQ(body(print(m.file)), body(expected));
+  }
+};
+
+TEST_F(ReferencePairTest, Labels) {
+  Model m;
+  const char *f = "labels.c";
+  auto at = [&](int line) { return m.at(line, f); };
+  Varinfo *argc = m.local("argc", intType());
+  Varinfo *argv = m.local("argv", m.ptr(charPtrType()));
+  Varinfo *r = m.local("r", intType());
+  const Lval *rl = var(m.a, r);
+  auto set = [&](const Exp *e, int line) { return mkSet(m.a, rl, e, at(line)); };
+  auto iff = [&](const Exp *c, Stmt *target, int line) {
+    Stmt *s = m.iff(c, {m.gotoStmt(target)}, {}, line);
+    s->loc = at(line);
+    return s;
+  };
+  Stmt *endBlock = m.labelled(m.instrs({}), "end_block");
+  Stmt *first = m.labelled(m.instrs({set(m.bin(BinOp::PlusA, m.lv(rl), m.n(2)), 18)}), "first");
+  Stmt *blk = m.labelled(m.instrs({set(m.bin(BinOp::MinusA, m.lv(rl), m.n(1)), 21)}), "blk");
+  Stmt *ret = m.labelled(m.ret(m.v(r), 25), "done");
+  ret->loc = at(25);
+  Varinfo *mainV = m.global(
+      "main", m.fun(intType(), {{"argc", intType(), {}}, {"argv", m.ptr(charPtrType()), {}}}));
+  m.function(mainV, {argc, argv}, {r},
+             {m.instrs({set(m.n(0), 6), set(m.v(argc), 8)}),
+              iff(m.bin(BinOp::Gt, m.v(r), m.n(3)), endBlock, 9),
+              m.instrs({set(m.bin(BinOp::PlusA, m.lv(rl), m.n(1)), 11)}), endBlock,
+              iff(m.v(r), first, 15), first, iff(m.bin(BinOp::Gt, m.v(r), m.n(10)), blk, 19), blk,
+              m.gotoStmt(ret), ret},
+             4);
+  m.file.globals.back()->loc = at(4);
+  expectMatches(m, "labels");
+}
+
+TEST_F(ReferencePairTest, SwitchFallthrough) {
+  Model m;
+  const char *f = "switch-fallthrough.c";
+  auto at = [&](int line) { return m.at(line, f); };
+  Varinfo *x = m.local("x", intType());
+  Varinfo *r = m.local("r", intType());
+  Varinfo *t = m.local("t", intType());
+  const Lval *rl = var(m.a, r), *tl = var(m.a, t);
+  auto set = [&](const Lval *l, const Exp *e, int line) {
+    return m.instrs({mkSet(m.a, l, e, at(line))});
+  };
+  auto brk = [&](int line) {
+    Stmt *s = m.brk(line);
+    s->loc = at(line);
+    return s;
+  };
+  Stmt *test = m.iff(m.bin(BinOp::Gt, m.v(t), m.n(8)), {brk(20)}, {}, 20);
+  test->loc = at(20);
+  std::vector<Stmt *> cases = {
+      m.withCase(set(rl, m.n(10), 9), m.n(0)),
+      m.withCase(set(rl, m.bin(BinOp::PlusA, m.lv(rl), m.n(1)), 11), m.n(1)),
+      brk(12),
+      m.withCase(m.instrs({}), m.n(2)),
+      m.withCase(m.instrs({}), m.n(3)),
+      m.withCase(set(rl, m.n(20), 16), m.n(4)),
+      brk(17),
+      m.withCase(set(tl, m.bin(BinOp::Mult, m.v(x), m.n(2)), 19), m.n(5)),
+      test,
+      set(rl, m.v(t), 21),
+      m.withCase(set(rl, m.bin(BinOp::MinusA, m.lv(rl), m.n(1)), 24), m.n(6)),
+  };
+  Stmt *sw = m.stmt(Stmt::Switch, 7);
+  sw->loc = at(7);
+  sw->exp = m.v(x);
+  sw->body = mkBlock(m.a, cases);
+  Stmt *ret = m.ret(m.v(r), 26);
+  ret->loc = at(26);
+  m.function(m.global("classify", m.fun(intType(), {{"x", intType(), {}}})), {x}, {r, t},
+             {set(rl, m.n(0), 6), sw, ret}, 4);
+  m.file.globals.back()->loc = at(4);
+
+  Varinfo *classify = m.file.globals.back()->fundec->svar;
+  Varinfo *tmp = m.local("tmp", intType());
+  Stmt *ret2 = m.ret(m.v(tmp), 29);
+  ret2->loc = at(29);
+  m.function(m.global("main", m.fun(intType(), {})), {}, {tmp},
+             {m.instrs({mkCall(m.a, var(m.a, tmp), m.v(classify), {m.n(5)}, at(29))}), ret2}, 29);
+  m.file.globals.back()->loc = at(29);
+  expectMatches(m, "switch-fallthrough");
+}
+
+} // namespace
+} // namespace printer_test

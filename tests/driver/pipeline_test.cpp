@@ -72,14 +72,18 @@ TEST(Stages, MessagesInOrder) {
     std::vector<std::string> args = {"--stages"};
     args.insert(args.end(), c.args.begin(), c.args.end());
     RunResult r = box.run(args);
-    if (c.status >= 0) EXPECT_EQ(r.status, c.status) << joined(c.args);
+    if (c.status >= 0) {
+      EXPECT_EQ(r.status, c.status) << joined(c.args);
+    }
     if (c.status == 2) {
       EXPECT_EQ(r.err, c.errStart) << joined(c.args);
       EXPECT_EQ(r.out, uncaughtError) << joined(c.args);
     } else {
       EXPECT_TRUE(r.err.starts_with(c.errStart)) << joined(c.args) << "\n" << r.err;
     }
-    if (c.status == 0) EXPECT_EQ(r.out, "") << joined(c.args);
+    if (c.status == 0) {
+      EXPECT_EQ(r.out, "") << joined(c.args);
+    }
   }
 }
 

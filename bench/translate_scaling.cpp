@@ -9,9 +9,9 @@
 #include "translate/cil_to_ast.h"
 
 #include <algorithm>
-#include <ctime>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <functional>
 #include <limits>
 #include <malloc.h>
@@ -21,7 +21,9 @@
 
 namespace {
 
-cil::Location line(int n) { return cil::Location{n, cil::internFileName("bench.c"), n}; }
+cil::Location line(int n) {
+  return cil::Location{n, cil::internFileName("bench.c"), n};
+}
 
 cil::Varinfo *variable(cil::Arena &a, std::string name, const cil::Type *t, bool global) {
   cil::Varinfo *v = a.make<cil::Varinfo>();
@@ -49,18 +51,22 @@ std::unique_ptr<cil::File> wideProgram(int expressions) {
   cil::Varinfo *vb = variable(a, "b", cil::intType(), false);
   f->sformals = {va, vb};
   std::vector<cil::Varinfo *> targets;
-  for (int k = 0; k < 64; ++k) targets.push_back(variable(a, "v" + std::to_string(k), cil::intType(), false));
+  for (int k = 0; k < 64; ++k)
+    targets.push_back(variable(a, "v" + std::to_string(k), cil::intType(), false));
   f->slocals = targets;
 
   auto use = [&](cil::Varinfo *v) { return cil::mkLvalExp(a, cil::var(a, v)); };
   std::vector<cil::Stmt *> body;
   const int statements = expressions / 5;
   for (int k = 0; k < statements; ++k) {
-    const cil::Exp *sum = cil::mkBinOp(a, cil::BinOp::PlusA, use(va), cil::integer(a, k), cil::intType());
-    const cil::Exp *diff = cil::mkBinOp(a, cil::BinOp::MinusA, use(vb), cil::integer(a, k), cil::intType());
+    const cil::Exp *sum =
+        cil::mkBinOp(a, cil::BinOp::PlusA, use(va), cil::integer(a, k), cil::intType());
+    const cil::Exp *diff =
+        cil::mkBinOp(a, cil::BinOp::MinusA, use(vb), cil::integer(a, k), cil::intType());
     const cil::Exp *value = cil::mkBinOp(a, cil::BinOp::Mult, sum, diff, cil::intType());
     if (k % 3 == 0) value = cil::mkBinOp(a, cil::BinOp::PlusA, value, use(g), cil::intType());
-    cil::Stmt *s = cil::mkStmtOneInstr(a, cil::mkSet(a, cil::var(a, targets[k % 64]), value, line(k + 2)));
+    cil::Stmt *s =
+        cil::mkStmtOneInstr(a, cil::mkSet(a, cil::var(a, targets[k % 64]), value, line(k + 2)));
     if (k % 100 == 99) {
       cil::Stmt *loop = cil::mkStmt(a, cil::Stmt::Loop);
       loop->body = cil::mkBlock(a, {s, cil::mkStmt(a, cil::Stmt::Break)});
@@ -118,7 +124,8 @@ double secondsToTranslate(cil::File &file, std::size_t &exprs) {
   return stop - start;
 }
 
-void compare(const char *what, const std::function<std::unique_ptr<cil::File>(int)> &make, int small) {
+void compare(const char *what, const std::function<std::unique_ptr<cil::File>(int)> &make,
+             int small) {
   double times[2];
   for (int run = 0; run < 2; ++run) {
     const int size = run == 0 ? small : small * 10;

@@ -13,6 +13,12 @@ bool asIs() {
   return printerSettings.printCilAsIs;
 }
 
+// A missing block prints as an empty one.
+const Block *orEmpty(const Block *b) {
+  static const Block empty;
+  return b ? b : &empty;
+}
+
 bool isEmptyInstrStmt(const Stmt *s) {
   return s->kind == Stmt::Instr && s->instrs.empty();
 }
@@ -207,7 +213,8 @@ bool breakEndsBranch(const std::vector<Stmt *> &stmts, std::size_t at) {
 }
 
 Doc pLoop(const Stmt *s) {
-  const std::vector<Stmt *> &body = s->body->bstmts;
+  const Block *loopBody = orEmpty(s->body);
+  const std::vector<Stmt *> &body = loopBody->bstmts;
   const Exp *cond = nullptr;
   bool negate = false;
   std::size_t restFrom = 0;
@@ -215,8 +222,8 @@ Doc pLoop(const Stmt *s) {
     std::size_t first = skipEmpty(body);
     if (first < body.size() && body[first]->kind == Stmt::If && body[first]->labels.empty()) {
       const Stmt *test = body[first];
-      const auto &thenS = test->body->bstmts;
-      const auto &elseS = test->elseBlock->bstmts;
+      const auto &thenS = orEmpty(test->body)->bstmts;
+      const auto &elseS = orEmpty(test->elseBlock)->bstmts;
       std::size_t t0 = skipEmpty(thenS), e0 = skipEmpty(elseS);
       if (t0 == thenS.size() && breakEndsBranch(elseS, e0)) {
         cond = test->exp;
@@ -230,9 +237,9 @@ Doc pLoop(const Stmt *s) {
   }
   Doc bodyDoc;
   if (restFrom == 0) {
-    bodyDoc = pBlock(s->body);
+    bodyDoc = pBlock(loopBody);
   } else {
-    Block rest{s->body->battrs, std::vector<Stmt *>(body.begin() + restFrom, body.end())};
+    Block rest{loopBody->battrs, std::vector<Stmt *>(body.begin() + restFrom, body.end())};
     bodyDoc = pBlock(&rest);
   }
   Doc dir = pLineDirective(s->loc);
@@ -243,7 +250,7 @@ Doc pLoop(const Stmt *s) {
 // ---------------------------------------------------------------- if
 
 Doc pIf(const Stmt *s, const Stmt *next) {
-  const Block *thenB = s->body, *elseB = s->elseBlock;
+  const Block *thenB = orEmpty(s->body), *elseB = orEmpty(s->elseBlock);
   if (!asIs()) {
     bool elseGone = isEmptyBlock(elseB) || isGotoTo(elseB, next);
     bool thenGone = !elseGone && (isEmptyBlock(thenB) || isGotoTo(thenB, next));
@@ -262,8 +269,9 @@ Doc pIf(const Stmt *s, const Stmt *next) {
 }
 
 const std::string &gotoLabel(const Stmt *target) {
-  for (const Label &l : target->labels)
-    if (l.kind == Label::Named) return l.name;
+  if (target)
+    for (const Label &l : target->labels)
+      if (l.kind == Label::Named) return l.name;
   cil::error("Cannot find label for target of goto");
 }
 
@@ -327,13 +335,13 @@ Doc pStmt(const Stmt *s, const Stmt *next) {
     kind = pLineDirective(s->loc) + "continue;";
     break;
   case Stmt::Block:
-    kind = align() + pBlock(s->body);
+    kind = align() + pBlock(orEmpty(s->body));
     break;
   case Stmt::If:
     kind = pIf(s, next);
     break;
   case Stmt::Switch: {
-    Doc body = pBlock(s->body);
+    Doc body = pBlock(orEmpty(s->body));
     Doc dir = pLineDirective(s->loc);
     kind = dir + align() + "switch (" + pExp(s->exp) + ") " + body;
     break;
@@ -365,7 +373,7 @@ Doc pFunDecl(const Fundec *f) {
   Doc locals;
   for (std::size_t k = 0; k < f->slocals.size(); ++k)
     locals += (k ? line() : Doc()) + pVDecl(f->slocals[k]) + ";";
-  Doc body = pBlock(f->sbody);
+  Doc body = pBlock(orEmpty(f->sbody));
   // Name attributes are left to the prototype the caller prints before.
   return pVDeclWithAttrs(f->svar, {}) + line() + "{ " + align() + locals + line() + line() + body +
          line() + "}";

@@ -88,16 +88,6 @@ const cil::Exp *BodyConverter::convertValue(const clang::Expr *e, Chunk &into,
   return c.exp;
 }
 
-namespace {
-
-bool isCharKindType(const cil::Type *t) {
-  const cil::Type *u = cil::unrollType(t);
-  return u->kind == cil::Type::TInt &&
-         (u->ikind == cil::IKind::IChar || u->ikind == cil::IKind::ISChar ||
-          u->ikind == cil::IKind::IUChar);
-}
-
-} // namespace
 
 Converted BodyConverter::convertExp(const clang::Expr *expr, const Action &action) {
   const clang::Expr *e = stripImplicit(expr);

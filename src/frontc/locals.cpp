@@ -8,6 +8,8 @@
 
 #include "cil/cil.h"
 
+#include <clang/AST/DeclCXX.h>
+
 namespace Frontc {
 
 namespace {

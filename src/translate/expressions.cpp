@@ -96,7 +96,8 @@ const Ast::Expr *transExp(const cil::Exp *e) {
 }
 
 const cil::Exp *dropCasts(const cil::Exp *e) {
-  while (e->kind == cil::Exp::CastE) e = e->e1;
+  while (e->kind == cil::Exp::CastE)
+    e = e->e1;
   return e;
 }
 
@@ -226,10 +227,16 @@ int cal_type_size(const cil::Type *t) {
   return bits / 8 + (bits % 8 != 0 ? 1 : 0);
 }
 
-int cal_expr_size(const cil::Exp *e) { return cal_type_size(cil::typeOf(e)); }
+int cal_expr_size(const cil::Exp *e) {
+  return cal_type_size(cil::typeOf(e));
+}
 
-int cal_type_align(const cil::Type *t) { return cil::alignOf_int(t); }
+int cal_type_align(const cil::Type *t) {
+  return cil::alignOf_int(t);
+}
 
-int cal_expr_align(const cil::Exp *e) { return cal_type_align(cil::typeOf(e)); }
+int cal_expr_align(const cil::Exp *e) {
+  return cal_type_align(cil::typeOf(e));
+}
 
 } // namespace CilToAst

@@ -81,8 +81,7 @@ const Ast::Var *transGlobal(cil::Varinfo *v, bool isDecl, const cil::Location &l
 
 Ast::Fun *transFun(cil::Fundec *d, const cil::Location &loc) {
   TranslationState &st = state();
-  if (tracing())
-    trace("Transforming GFun(" + d->svar->vname + ") at " + cil::d_loc(loc) + "\n");
+  if (tracing()) trace("Transforming GFun(" + d->svar->vname + ") at " + cil::d_loc(loc) + "\n");
   setCurrentFunction(d);
   cil::currentLoc = loc;
   // Decided before anything of the function is translated.
@@ -92,9 +91,11 @@ Ast::Fun *transFun(cil::Fundec *d, const cil::Location &loc) {
 
   LocalScope locals;
   cil::prepareCFG(st.fileArena ? *st.fileArena : *st.scratch, d);
-  for (const cil::Varinfo *p : d->sformals) fun->formals.push_back(transVarinfo(false, false, p));
+  for (const cil::Varinfo *p : d->sformals)
+    fun->formals.push_back(transVarinfo(false, false, p));
   // slocals as prepareCFG left it.
-  for (const cil::Varinfo *x : d->slocals) fun->locals.push_back(transVarinfo(false, false, x));
+  for (const cil::Varinfo *x : d->slocals)
+    fun->locals.push_back(transVarinfo(false, false, x));
   compactBody(*d->sbody);
   fun->entry = transBlock(*d->sbody);
   if (isEntryPoint) st.currentModule->entry = fun->entry;

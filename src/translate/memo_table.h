@@ -67,7 +67,8 @@ private:
     for (const Slot &slot : old) {
       if (!slot.key) continue;
       std::size_t i = slot.hash & mask;
-      while (slots_[i].key) i = (i + 1) & mask;
+      while (slots_[i].key)
+        i = (i + 1) & mask;
       slots_[i] = slot;
     }
   }
@@ -127,7 +128,8 @@ private:
   void place(const Slot &slot) {
     const std::size_t mask = slots_.size() - 1;
     std::size_t i = addressHash(slot.node) & mask;
-    while (slots_[i].node) i = (i + 1) & mask;
+    while (slots_[i].node)
+      i = (i + 1) & mask;
     slots_[i] = slot;
   }
   void grow() {

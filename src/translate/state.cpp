@@ -48,7 +48,9 @@ std::size_t combine(std::size_t seed, std::size_t value) {
   return mix(seed ^ (value + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2)));
 }
 
-std::size_t textHash(std::string_view text) { return std::hash<std::string_view>{}(text); }
+std::size_t textHash(std::string_view text) {
+  return std::hash<std::string_view>{}(text);
+}
 
 // Only components that value equality compares enter a hash; types and
 // floating values are left out (they merely make equal hashes likelier).
@@ -92,8 +94,8 @@ std::size_t computeLvalHash(const cil::Lval *lv) {
   h = combine(h, lv->host == cil::Lval::Var ? textHash(lv->var->vname) : expValueHash(lv->mem));
   for (const cil::Offset *o = lv->offset; o && o->kind != cil::Offset::NoOffset; o = o->next) {
     h = combine(h, o->kind);
-    h = combine(h, o->kind == cil::Offset::Field ? textHash(o->field->fname)
-                                                 : expValueHash(o->index));
+    h = combine(h,
+                o->kind == cil::Offset::Field ? textHash(o->field->fname) : expValueHash(o->index));
   }
   return h;
 }
@@ -210,11 +212,17 @@ Ast::Module &beginModule() {
   return *st.currentModule;
 }
 
-Ast::Module &currentModule() { return *state().currentModule; }
+Ast::Module &currentModule() {
+  return *state().currentModule;
+}
 
-void setCurrentFunction(cil::Fundec *d) { state().currentFunction = d; }
+void setCurrentFunction(cil::Fundec *d) {
+  state().currentFunction = d;
+}
 
-const std::string &currentFunctionName() { return state().currentFunction->svar->vname; }
+const std::string &currentFunctionName() {
+  return state().currentFunction->svar->vname;
+}
 
 const Ast::Expr *placeExpr(Ast::ExprKind kind) {
   return state().currentModule->exprs.push_front(Ast::make_expr(std::move(kind)));

@@ -81,7 +81,9 @@ std::string currentFailureName();
 
 // Verbose trace: messages go to the log only when the verbose flag is on, so
 // callers test `tracing()` before formatting.
-inline bool tracing() { return Errormsg::verboseFlag; }
+inline bool tracing() {
+  return Errormsg::verboseFlag;
+}
 void trace(const std::string &message);
 
 } // namespace CilToAst

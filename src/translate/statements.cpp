@@ -93,7 +93,8 @@ const Ast::Stmt *buildStmt(cil::Stmt *s) {
     if (s->instrs.empty()) return placeStmt(Ast::SkipStmt{});
     std::vector<const Ast::Stmt *> stmts;
     stmts.reserve(s->instrs.size());
-    for (const cil::Instr *i : s->instrs) stmts.push_back(transInstr(i));
+    for (const cil::Instr *i : s->instrs)
+      stmts.push_back(transInstr(i));
     return placeStmt(Ast::BlockStmt{std::move(stmts)});
   }
   case cil::Stmt::Block:
@@ -137,7 +138,8 @@ const Ast::Stmt *transBlock(cil::Block &b) {
   const std::vector<cil::Stmt *> ss = b.bstmts;
   std::vector<const Ast::Stmt *> l;
   l.reserve(ss.size());
-  for (cil::Stmt *s : ss) l.push_back(transStmt(s));
+  for (cil::Stmt *s : ss)
+    l.push_back(transStmt(s));
   if (l.size() == 1) return l.front();
   if (l.empty()) return placeStmt(Ast::SkipStmt{});
   return placeStmt(Ast::BlockStmt{std::move(l)});
@@ -175,7 +177,8 @@ const Ast::Stmt *transInstr(const cil::Instr *i) {
       const Ast::Expr *callee = transExp(i->exp);
       std::vector<const Ast::Expr *> args;
       args.reserve(i->args.size());
-      for (const cil::Exp *arg : i->args) args.push_back(transExp(arg));
+      for (const cil::Exp *arg : i->args)
+        args.push_back(transExp(arg));
       return placeStmt(Ast::CallStmt{result, callee, std::move(args)});
     }
     case cil::Instr::Asm:
@@ -189,7 +192,8 @@ const Ast::Stmt *transInstr(const cil::Instr *i) {
 
 std::span<cil::Stmt *const> skipEmpty(std::span<cil::Stmt *const> stmts) {
   std::size_t n = 0;
-  while (n < stmts.size() && stmts[n]->kind == cil::Stmt::Instr && stmts[n]->instrs.empty()) ++n;
+  while (n < stmts.size() && stmts[n]->kind == cil::Stmt::Instr && stmts[n]->instrs.empty())
+    ++n;
   return stmts.subspan(n);
 }
 

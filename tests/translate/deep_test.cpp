@@ -27,12 +27,14 @@ TEST(DeepNesting, HundredThousandNestedExpressions) {
 
     // ((x + 0) + 1) + ...: every level a new constant and a new sum.
     const cil::Exp *left = m.use(x);
-    for (int i = 0; i < kDepth; ++i) left = m.bin(BinOp::PlusA, left, m.num(i));
+    for (int i = 0; i < kDepth; ++i)
+      left = m.bin(BinOp::PlusA, left, m.num(i));
     EXPECT_EQ(CilToAst::transExp(left)->id, 2 * kDepth + 1);
 
     // x + (x + (x + ...)): equal shapes at every level, x shared.
     const cil::Exp *right = m.use(x);
-    for (int i = 0; i < kDepth; ++i) right = m.bin(BinOp::MinusA, m.use(x), right);
+    for (int i = 0; i < kDepth; ++i)
+      right = m.bin(BinOp::MinusA, m.use(x), right);
     const int before = Ast::expr_counter;
     CilToAst::transExp(right);
     EXPECT_EQ(Ast::expr_counter - before, kDepth);
@@ -40,7 +42,8 @@ TEST(DeepNesting, HundredThousandNestedExpressions) {
     // - - - ... x, then the same chain built again: one lookup.
     auto negations = [&] {
       const cil::Exp *e = m.use(x);
-      for (int i = 0; i < kDepth; ++i) e = m.un(cil::UnOp::Neg, e);
+      for (int i = 0; i < kDepth; ++i)
+        e = m.un(cil::UnOp::Neg, e);
       return e;
     };
     const Ast::Expr *first = CilToAst::transExp(negations());

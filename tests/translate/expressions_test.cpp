@@ -38,7 +38,8 @@ protected:
     CilToAst::setCurrentFunction(m.function("f"));
   }
   void makeLocals() {
-    for (cil::Varinfo *v : {x, y, i, c, d, p, a}) CilToAst::transVarinfo(false, false, v);
+    for (cil::Varinfo *v : {x, y, i, c, d, p, a})
+      CilToAst::transVarinfo(false, false, v);
   }
   std::string exprs() { return clauses(CilToAst::currentModule(), "expr("); }
 };
@@ -48,16 +49,15 @@ TEST_F(ExpressionTest, WorkedExampleYPlusOne) {
   const cil::Exp *sum = m.bin(BinOp::PlusA, m.use(y), m.num(1));
   const Ast::Expr *first = CilToAst::transExp(sum);
   EXPECT_EQ(first->id, 3);
-  EXPECT_EQ(factFile(CilToAst::currentModule()),
-            "prog(globals([]), functions([]), entry()).\n"
-            "\n"
-            "\n"
-            "\n"
-            "expr(e3, add(e2, e1)).\n"
-            "expr(e2, variable(local_f_y, [])).\n"
-            "expr(e1, number(1)).\n"
-            "\n"
-            "var(v1, local_f_y).\n");
+  EXPECT_EQ(factFile(CilToAst::currentModule()), "prog(globals([]), functions([]), entry()).\n"
+                                                 "\n"
+                                                 "\n"
+                                                 "\n"
+                                                 "expr(e3, add(e2, e1)).\n"
+                                                 "expr(e2, variable(local_f_y, [])).\n"
+                                                 "expr(e1, number(1)).\n"
+                                                 "\n"
+                                                 "var(v1, local_f_y).\n");
   // A second translation, even of an equal copy, makes nothing.
   const cil::Exp *copy = m.bin(BinOp::PlusA, m.use(y), m.num(1));
   EXPECT_EQ(CilToAst::transExp(copy), first);
@@ -90,12 +90,18 @@ class ExpressionTable : public ExpressionTest {
 public:
   cil::Varinfo *var(char which) {
     switch (which) {
-    case 'x': return x;
-    case 'i': return i;
-    case 'c': return c;
-    case 'd': return d;
-    case 'p': return p;
-    default: return a;
+    case 'x':
+      return x;
+    case 'i':
+      return i;
+    case 'c':
+      return c;
+    case 'd':
+      return d;
+    case 'p':
+      return p;
+    default:
+      return a;
     }
   }
 };
@@ -130,7 +136,8 @@ TEST_F(ExpressionTable, KindsConstantsAndSizes) {
          return cil::mkSizeOf(m.a, cil::mkFloatType(m.a, cil::FKind::FLongDouble));
        },
        "expr(e1, number(12)).\n"},
-      {"sizeof(char *)", [](ModelBuilder &m, auto &) { return cil::mkSizeOf(m.a, cil::charPtrType()); },
+      {"sizeof(char *)",
+       [](ModelBuilder &m, auto &) { return cil::mkSizeOf(m.a, cil::charPtrType()); },
        "expr(e1, number(4)).\n"},
       {"sizeof of a string of three bytes counts the zero",
        [](ModelBuilder &m, auto &) { return cil::mkSizeOfStr(m.a, "abc"); },
@@ -193,8 +200,8 @@ TEST_F(ExpressionTable, KindsConstantsAndSizes) {
       {"Mem of an IndexPI is a deref of an addition, no offsets",
        [](ModelBuilder &m, ExpressionTest &t) {
          auto &tt = static_cast<ExpressionTable &>(t);
-         const cil::Exp *sum = m.bin(BinOp::IndexPI, m.use(tt.var('p')), m.use(tt.var('i')),
-                                     cil::intPtrType());
+         const cil::Exp *sum =
+             m.bin(BinOp::IndexPI, m.use(tt.var('p')), m.use(tt.var('i')), cil::intPtrType());
          return m.use(cil::mkMem(m.a, sum));
        },
        "expr(e4, deref(e3, [])).\n"
@@ -274,16 +281,17 @@ TEST_F(ExpressionTest, LocalHidesGlobalOfTheSameName) {
 TEST(OperatorMaps, EveryCilOperatorHasItsFactOperator) {
   using A = Ast::BinaryOp;
   const std::vector<std::pair<BinOp, A>> binary = {
-      {BinOp::PlusA, A::Add},    {BinOp::PlusPI, A::Add},    {BinOp::IndexPI, A::Add},
-      {BinOp::MinusA, A::Sub},   {BinOp::MinusPI, A::Sub},   {BinOp::MinusPP, A::Sub},
-      {BinOp::Mult, A::Mul},     {BinOp::Div, A::Div},       {BinOp::Mod, A::Mod},
+      {BinOp::PlusA, A::Add},      {BinOp::PlusPI, A::Add},     {BinOp::IndexPI, A::Add},
+      {BinOp::MinusA, A::Sub},     {BinOp::MinusPI, A::Sub},    {BinOp::MinusPP, A::Sub},
+      {BinOp::Mult, A::Mul},       {BinOp::Div, A::Div},        {BinOp::Mod, A::Mod},
       {BinOp::Shiftlt, A::LShift}, {BinOp::Shiftrt, A::RShift}, {BinOp::Lt, A::Less},
-      {BinOp::Gt, A::Greater},   {BinOp::Le, A::Leq},        {BinOp::Ge, A::Geq},
-      {BinOp::Eq, A::Equal},     {BinOp::Ne, A::Neq},        {BinOp::BAnd, A::BitAnd},
-      {BinOp::BXor, A::BitXor},  {BinOp::BOr, A::BitOr},     {BinOp::LAnd, A::And},
+      {BinOp::Gt, A::Greater},     {BinOp::Le, A::Leq},         {BinOp::Ge, A::Geq},
+      {BinOp::Eq, A::Equal},       {BinOp::Ne, A::Neq},         {BinOp::BAnd, A::BitAnd},
+      {BinOp::BXor, A::BitXor},    {BinOp::BOr, A::BitOr},      {BinOp::LAnd, A::And},
       {BinOp::LOr, A::Or},
   };
-  for (auto [from, to] : binary) EXPECT_EQ(CilToAst::tr_bin_op(from), to);
+  for (auto [from, to] : binary)
+    EXPECT_EQ(CilToAst::tr_bin_op(from), to);
   EXPECT_EQ(CilToAst::tr_un_op(UnOp::Neg), Ast::UnaryOp::Neg);
   EXPECT_EQ(CilToAst::tr_un_op(UnOp::BNot), Ast::UnaryOp::BitNot);
   EXPECT_EQ(CilToAst::tr_un_op(UnOp::LNot), Ast::UnaryOp::Not);
@@ -300,11 +308,14 @@ TEST(Constants, FloatingValueIsKeptAndKindAndTextDropped) {
 
 TEST(Narrowing, Low31BitsReadAsSigned) {
   const std::vector<std::pair<long long, int>> cases = {
-      {1073741823, 1073741823}, {1073741824, -1073741824}, {2147483647, -1}, {2147483648LL, 0},
-      {4294967295LL, -1},       {-1, -1},                  {-1073741824, -1073741824},
-      {-1073741825, 1073741823}, {0x7fffffffffffffffLL, -1}, {-0x7fffffffffffffffLL - 1, 0},
+      {1073741823, 1073741823},   {1073741824, -1073741824},
+      {2147483647, -1},           {2147483648LL, 0},
+      {4294967295LL, -1},         {-1, -1},
+      {-1073741824, -1073741824}, {-1073741825, 1073741823},
+      {0x7fffffffffffffffLL, -1}, {-0x7fffffffffffffffLL - 1, 0},
   };
-  for (auto [v, narrowed] : cases) EXPECT_EQ(CilToAst::narrowTo31Bits(v), narrowed) << v;
+  for (auto [v, narrowed] : cases)
+    EXPECT_EQ(CilToAst::narrowTo31Bits(v), narrowed) << v;
 }
 
 // ------------------------------------------------------------ failures
@@ -327,7 +338,8 @@ TEST_F(ExpressionTest, FailuresReportEveryEnclosingExpressionInnermostFirst) {
       "t.c:7: Bug: transExp (Errormsg.Error): " + cil::d_exp(outer) + " in f\n",
   };
   std::string expected;
-  for (const std::string &r : reports) expected += "\n" + r + "\n";
+  for (const std::string &r : reports)
+    expected += "\n" + r + "\n";
   EXPECT_EQ(err, expected);
   // Records made before the failure stay: the constants 2 and 1.
   EXPECT_EQ(exprs(), "expr(e2, number(1)).\nexpr(e1, number(2)).\n");
@@ -378,11 +390,11 @@ TEST_F(ExpressionTest, VerboseTraceNamesEveryCallAndEveryMemoHit) {
   const std::string log = testing::internal::GetCapturedStderr();
   Errormsg::verboseFlag = false;
   EXPECT_EQ(log, "transExp (" + cil::d_exp(sum) + ") at t.c:3 \n" + //
-                     "transExp (" + xs + ") at t.c:3 \n" +           //
-                     "transExp (" + addr + ") at t.c:3 \n" +         //
-                     "Found translated lval (" + xs + ") \n" +       //
-                     "transExp (" + cil::d_exp(sum) + ") at t.c:3 \n" +
-                     "Found translated expr (" + cil::d_exp(sum) + ") \n");
+                     "transExp (" + xs + ") at t.c:3 \n" +          //
+                     "transExp (" + addr + ") at t.c:3 \n" +        //
+                     "Found translated lval (" + xs + ") \n" +      //
+                     "transExp (" + cil::d_exp(sum) + ") at t.c:3 \n" + "Found translated expr (" +
+                     cil::d_exp(sum) + ") \n");
 
   testing::internal::CaptureStderr();
   CilToAst::transExp(m.bin(BinOp::PlusA, m.use(y), m.use(y)));

@@ -45,9 +45,9 @@ TEST_F(FileTest, WholeProgram) {
   m.addVarDecl(puts);
   cil::Varinfo *a = m.variable("a");
   cil::Varinfo *b = m.variable("b");
-  m.addFun(m.function("f", {a}, {b},
-                      {m.instr(m.set(b, m.bin(BinOp::PlusA, m.use(a), m.use(e)))),
-                       m.ret(m.use(b))}));
+  m.addFun(
+      m.function("f", {a}, {b},
+                 {m.instr(m.set(b, m.bin(BinOp::PlusA, m.use(a), m.use(e)))), m.ret(m.use(b))}));
   cil::Constant hi;
   hi.kind = cil::Constant::CStr;
   hi.text = "hi";
@@ -144,14 +144,19 @@ TEST_F(FileTest, EntryPoint) {
     std::string prog;
   };
   const std::vector<Case> cases = {
-      {"no function of that name", "main", {"f", "g"},
+      {"no function of that name",
+       "main",
+       {"f", "g"},
        "prog(globals([]), functions([f1, f2]), entry())."},
-      {"another entry point named", "start", {"main", "start"},
+      {"another entry point named",
+       "start",
+       {"main", "start"},
        "prog(globals([]), functions([f1, f2]), entry(s2))."},
-      {"the last of two definitions", "main", {"main", "main"},
+      {"the last of two definitions",
+       "main",
+       {"main", "main"},
        "prog(globals([]), functions([f1, f2]), entry(s2))."},
-      {"a given-up entry point", "main", {"!main"},
-       "prog(globals([]), functions([f1]), entry())."},
+      {"a given-up entry point", "main", {"!main"}, "prog(globals([]), functions([f1]), entry())."},
   };
   for (const Case &k : cases) {
     SCOPED_TRACE(k.name);
@@ -217,8 +222,8 @@ TEST_F(FileTest, BreakContinueAndSwitchArePreparedAway) {
   cil::Varinfo *x = m.variable("x");
   cil::Varinfo *y = m.variable("y");
   // while (1) { if (x) break; y = 1; }
-  cil::Stmt *loop = m.loop({m.ifStmt(m.use(x), {m.simple(cil::Stmt::Break)}, {}),
-                            m.instr(m.set(y, m.num(1)))});
+  cil::Stmt *loop =
+      m.loop({m.ifStmt(m.use(x), {m.simple(cil::Stmt::Break)}, {}), m.instr(m.set(y, m.num(1)))});
   m.addFun(m.function("main", {}, {x, y}, {loop}));
   // switch (x) { case 1: y = 1; break; default: y = 2; continue in a loop }
   cil::Stmt *one = m.instr(m.set(y, m.num(1)));
@@ -234,8 +239,7 @@ TEST_F(FileTest, BreakContinueAndSwitchArePreparedAway) {
   choice->exp = m.use(x);
   choice->body = m.block({one, m.simple(cil::Stmt::Break), other});
   choice->cases = {one, other};
-  m.addFun(m.function("g", {}, {x, y},
-                      {m.loop({choice, m.simple(cil::Stmt::Continue)})}));
+  m.addFun(m.function("g", {}, {x, y}, {m.loop({choice, m.simple(cil::Stmt::Continue)})}));
 
   std::string reports;
   const Ast::Module &module = translateQuietly(&reports);
@@ -247,9 +251,11 @@ TEST_F(FileTest, BreakContinueAndSwitchArePreparedAway) {
             std::string::npos)
       << stmts;
   EXPECT_NE(clauses(module, "expr(").find("expr(e4, not(e3)).\n"), std::string::npos);
-  EXPECT_NE(clauses(module, "func(").find("func(f1, fn_main, formals([]), locals([v2,v3]), entry(s4))."),
-            std::string::npos);
-  for (const Ast::Fun &fun : module.funs) EXPECT_NE(fun.entry, nullptr) << fun.name;
+  EXPECT_NE(
+      clauses(module, "func(").find("func(f1, fn_main, formals([]), locals([v2,v3]), entry(s4))."),
+      std::string::npos);
+  for (const Ast::Fun &fun : module.funs)
+    EXPECT_NE(fun.entry, nullptr) << fun.name;
 }
 
 TEST_F(FileTest, AGotoTargetJoinedWithLaterInstructionsIsTheStmtItsBlockHolds) {
@@ -257,10 +263,9 @@ TEST_F(FileTest, AGotoTargetJoinedWithLaterInstructionsIsTheStmtItsBlockHolds) {
   cil::Varinfo *y = m.variable("y");
   cil::Stmt *target = m.labelled("L", m.instr(m.set(y, m.num(1))));
   // if (x) goto L; { L: y = 1; y = 2; } return;
-  m.addFun(m.function(
-      "main", {}, {x, y},
-      {m.ifStmt(m.use(x), {m.jump(target)}, {}),
-       m.blockStmt({target, m.instr(m.set(y, m.num(2)))}), m.ret()}));
+  m.addFun(m.function("main", {}, {x, y},
+                      {m.ifStmt(m.use(x), {m.jump(target)}, {}),
+                       m.blockStmt({target, m.instr(m.set(y, m.num(2)))}), m.ret()}));
   const Ast::Module &module = translateQuietly();
   const auto &body = std::get<Ast::BlockStmt>(module.entry->kind).stmts;
   ASSERT_EQ(body.size(), 3u);

@@ -93,7 +93,9 @@ public:
   cil::Varinfo *global(const std::string &name, const cil::Type *t = cil::intType()) {
     return variable(name, t, true);
   }
-  const cil::Type *funType() { return cil::mkFunType(a, cil::intType(), std::vector<cil::Param>{}, false); }
+  const cil::Type *funType() {
+    return cil::mkFunType(a, cil::intType(), std::vector<cil::Param>{}, false);
+  }
   const cil::Type *ptr(const cil::Type *t) { return cil::mkPtrType(a, t); }
   const cil::Type *array(const cil::Type *t, long long n) {
     return cil::mkArrayType(a, t, cil::integer(a, n));
@@ -132,7 +134,9 @@ public:
   }
 
   // ---------------------------------------------------------- statements
-  cil::Stmt *instrs(std::vector<const cil::Instr *> is) { return cil::mkInstrStmt(a, std::move(is)); }
+  cil::Stmt *instrs(std::vector<const cil::Instr *> is) {
+    return cil::mkInstrStmt(a, std::move(is));
+  }
   cil::Stmt *instr(const cil::Instr *i) { return instrs({i}); }
   cil::Stmt *empty() { return cil::mkEmptyStmt(a); }
   cil::Stmt *ret(const cil::Exp *value = nullptr) {

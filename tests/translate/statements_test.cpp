@@ -76,14 +76,15 @@ public:
   cil::Varinfo *G() { return g; }
 };
 
-StatementTable &T(StatementTest &t) { return static_cast<StatementTable &>(t); }
+StatementTable &T(StatementTest &t) {
+  return static_cast<StatementTable &>(t);
+}
 
 TEST_F(StatementTable, Bodies) {
   const std::vector<BodyCase> cases = {
       {"unlabelled instruction statements are joined into one",
        [](ModelBuilder &m, StatementTest &t) -> std::vector<cil::Stmt *> {
-         return {m.instr(m.set(T(t).X(), m.num(1))), m.instr(m.set(T(t).Y(), m.num(2))),
-                 m.ret()};
+         return {m.instr(m.set(T(t).X(), m.num(1))), m.instr(m.set(T(t).Y(), m.num(2))), m.ret()};
        },
        "stmt(s5, block([s3, s4])).\n"
        "stmt(s4, return(e5)).\n"
@@ -190,8 +191,8 @@ TEST_F(StatementTable, LoopRecognition) {
       {"goto in the then branch, empty else: the negated condition",
        [](ModelBuilder &m, StatementTest &t) -> std::vector<cil::Stmt *> {
          cil::Stmt *out = m.labelled("out", m.empty());
-         return {m.loop({m.ifStmt(m.use(T(t).X()), {m.jump(out)}, {}),
-                         m.instr(m.set(T(t).Y(), m.num(2)))})};
+         return {m.loop(
+             {m.ifStmt(m.use(T(t).X()), {m.jump(out)}, {}), m.instr(m.set(T(t).Y(), m.num(2)))})};
        },
        "stmt(s2, while(e4, s1)).\n"
        "stmt(s1, assign(e2, e1)).\n",
@@ -202,8 +203,8 @@ TEST_F(StatementTable, LoopRecognition) {
       {"empty then, goto in the else branch: the condition itself",
        [](ModelBuilder &m, StatementTest &t) -> std::vector<cil::Stmt *> {
          cil::Stmt *out = m.labelled("out", m.empty());
-         return {m.loop({m.ifStmt(m.use(T(t).X()), {}, {m.jump(out)}),
-                         m.instr(m.set(T(t).Y(), m.num(2)))})};
+         return {m.loop(
+             {m.ifStmt(m.use(T(t).X()), {}, {m.jump(out)}), m.instr(m.set(T(t).Y(), m.num(2)))})};
        },
        "stmt(s2, while(e3, s1)).\n"
        "stmt(s1, assign(e2, e1)).\n",
@@ -213,11 +214,11 @@ TEST_F(StatementTable, LoopRecognition) {
       {"leading empty statements, labelled or not, are skipped; so is what follows the goto",
        [](ModelBuilder &m, StatementTest &t) -> std::vector<cil::Stmt *> {
          cil::Stmt *out = m.labelled("out", m.empty());
-         return {m.loop({m.labelled("while_0_continue", m.empty()), m.empty(),
-                         m.ifStmt(m.use(T(t).X()),
-                                  {m.empty(), m.jump(out), m.instr(m.set(T(t).X(), m.num(7)))},
-                                  {m.empty()}),
-                         m.instr(m.set(T(t).Y(), m.num(2)))})};
+         return {m.loop(
+             {m.labelled("while_0_continue", m.empty()), m.empty(),
+              m.ifStmt(m.use(T(t).X()),
+                       {m.empty(), m.jump(out), m.instr(m.set(T(t).X(), m.num(7)))}, {m.empty()}),
+              m.instr(m.set(T(t).Y(), m.num(2)))})};
        },
        "stmt(s2, while(e4, s1)).\n"
        "stmt(s1, assign(e2, e1)).\n",
@@ -318,14 +319,14 @@ TEST_F(StatementTest, ChainOfReportsThreeExpressionsAndTwoStatementsDeep) {
   const std::string at = cil::d_loc(assign->loc) + ": ";
   const std::string err =
       maskInstr(failingReports(*this, [&] { translate({branch}); }), "y = (u + 1) * 2;");
-  EXPECT_EQ(err, "\n" + at + "Bug: Undefined variable u\n\n" +                             //
-                     "\n" + at + "Bug: transExp (Errormsg.Error): u in f\n\n" +             //
+  EXPECT_EQ(err, "\n" + at + "Bug: Undefined variable u\n\n" +                            //
+                     "\n" + at + "Bug: transExp (Errormsg.Error): u in f\n\n" +           //
                      "\n" + at + "Bug: transExp (Errormsg.Error): " + cil::d_exp(inner) + //
-                     " in f\n\n" +                                                          //
+                     " in f\n\n" +                                                        //
                      "\n" + at + "Bug: transExp (Errormsg.Error): " + cil::d_exp(outer) + //
-                     " in f\n\n" +                                                          //
-                     "\nBug: transInstr (Errormsg.Error):<instr> (in f)\n\n" +                                                        //
-                     "\nBug: transStmt (Errormsg.Error) in f\n\n" +                         //
+                     " in f\n\n" +                                                        //
+                     "\nBug: transInstr (Errormsg.Error):<instr> (in f)\n\n" +            //
+                     "\nBug: transStmt (Errormsg.Error) in f\n\n" +                       //
                      "\nBug: transStmt (Errormsg.Error) in f\n\n");
 }
 
@@ -400,10 +401,10 @@ TEST_F(StatementTest, VerboseTraceOfStatements) {
   translate({target, jump});
   const std::string log = testing::internal::GetCapturedStderr();
   Errormsg::verboseFlag = false;
-  EXPECT_EQ(log, "transStmt (" + cil::d_stmt(target) + ") \n" + //
+  EXPECT_EQ(log, "transStmt (" + cil::d_stmt(target) + ") \n" +   //
                      "transStmt (" + cil::d_stmt(jump) + ") \n" + //
-                     "transStmt (" + cil::d_stmt(target) + ") \n" +
-                     "Found translated stmt (" + cil::d_stmt(target) + ")\n");
+                     "transStmt (" + cil::d_stmt(target) + ") \n" + "Found translated stmt (" +
+                     cil::d_stmt(target) + ")\n");
 }
 
 } // namespace

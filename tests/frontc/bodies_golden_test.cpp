@@ -1,0 +1,82 @@
+// Every pair of the CIL reference folder: the front end's model, printed as
+// CIL prints it by default, equals what CIL 1.2.1 printed (header aside).
+
+#include <gtest/gtest.h>
+
+#include "bodies_support.h"
+
+#include <filesystem>
+#include <map>
+#include <unistd.h>
+
+namespace bodies_test {
+namespace {
+
+const char *const kReferenceDir = "/work/shared/cil-reference";
+
+// Pairs whose print differs from CIL's on purpose, and why.
+const std::map<std::string, std::string> &knownDifferences() {
+  static const std::map<std::string, std::string> known = {
+  };
+  return known;
+}
+
+struct Pair {
+  std::string name;     // NAME of NAME.c
+  std::string expected; // NAME.cil.c or NAME.keepunused.cil.c
+  bool keepUnused;
+};
+
+std::vector<Pair> allPairs() {
+  std::vector<Pair> pairs;
+  for (const auto &entry : std::filesystem::directory_iterator(kReferenceDir)) {
+    std::string file = entry.path().filename().string();
+    auto ends = [&](const std::string &suffix) {
+      return file.size() > suffix.size() &&
+             file.compare(file.size() - suffix.size(), suffix.size(), suffix) == 0;
+    };
+    if (ends(".keepunused.cil.c"))
+      pairs.push_back({file.substr(0, file.size() - 17), file, true});
+    else if (ends(".cil.c"))
+      pairs.push_back({file.substr(0, file.size() - 6), file, false});
+  }
+  std::sort(pairs.begin(), pairs.end(),
+            [](const Pair &a, const Pair &b) { return a.expected < b.expected; });
+  return pairs;
+}
+
+class ReferencePair : public ::testing::TestWithParam<Pair> {};
+
+TEST_P(ReferencePair, PrintsAsCilDid) {
+  const Pair &pair = GetParam();
+  auto known = knownDifferences().find(pair.expected);
+  if (known != knownDifferences().end())
+    GTEST_SKIP() << known->second;
+  // CIL ran inside the folder on the bare name: the line directives say NAME.c.
+  ASSERT_EQ(chdir(kReferenceDir), 0);
+  std::string expected = readFile(pair.expected);
+  expected = expected.substr(expected.find('\n', expected.find('\n') + 1) + 1);
+  std::string actual;
+  onBigStack([&] {
+    try {
+      auto file = parseFile(pair.name + ".c");
+      actual = printWithoutHeader(*file, pair.keepUnused);
+    } catch (const std::exception &e) {
+      actual = std::string("exception: ") + e.what();
+    }
+  });
+  EXPECT_EQ(actual, expected);
+}
+
+std::string pairName(const ::testing::TestParamInfo<Pair> &info) {
+  std::string n = info.param.expected.substr(0, info.param.expected.size() - 6);
+  for (char &c : n)
+    if (!std::isalnum(static_cast<unsigned char>(c)))
+      c = '_';
+  return n;
+}
+
+INSTANTIATE_TEST_SUITE_P(CilReference, ReferencePair, ::testing::ValuesIn(allPairs()), pairName);
+
+} // namespace
+} // namespace bodies_test

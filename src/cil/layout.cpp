@@ -181,7 +181,10 @@ struct CompLayout {
   std::vector<FieldPlace> fields;
 };
 
-CompLayout layoutComp(const Compinfo *ci, const Type *forError) {
+// With alignOnly, sizes are not computed (so members of unknown size raise
+// nothing) and only `align` is meaningful: a record's alignment does not
+// depend on where its fields go.
+CompLayout layoutComp(const Compinfo *ci, bool alignOnly) {
   CompLayout out;
   const bool packedStruct = packedAttr(ci->cattr);
   const long long mfa = ci->packAlign > 0 ? 8LL * ci->packAlign : 0; // #pragma pack
@@ -201,7 +204,7 @@ CompLayout layoutComp(const Compinfo *ci, const Type *forError) {
     if (f->fbitfield) {
       const long long w = *f->fbitfield;
       const long long typeAlign = 8LL * alignOf_int(t);
-      const long long typeSize = bitsSizeOf(t);
+      const long long typeSize = alignOnly ? typeAlign : bitsSizeOf(t);
       if (w == 0) {
         // Closes the unit: not influenced by packing, gives no alignment.
         long long desired = std::max(typeAlign, userAlign);
@@ -248,7 +251,7 @@ CompLayout layoutComp(const Compinfo *ci, const Type *forError) {
     if (mfa)
       desired = std::min(desired, mfa);
     long long size;
-    if (isFlexibleArray(t) && ci->cstruct && i + 1 == n)
+    if (alignOnly || (isFlexibleArray(t) && ci->cstruct && i + 1 == n))
       size = 0;
     else
       size = bitsSizeOf(t);
@@ -262,7 +265,6 @@ CompLayout layoutComp(const Compinfo *ci, const Type *forError) {
     }
     recordAlign = std::max(recordAlign, desired);
   }
-  (void)forError;
   out.align = static_cast<int>(recordAlign / 8);
   out.size = roundUp(ci->cstruct ? ff : unionSize, recordAlign);
   return out;
@@ -272,7 +274,7 @@ CompLayout layoutOf(const Type *compType) {
   const Compinfo *ci = compType->compinfo;
   if (ci->cfields.empty() && !ci->cdefined)
     throw SizeOfError(compType);
-  return layoutComp(ci, compType);
+  return layoutComp(ci, false);
 }
 
 } // namespace
@@ -305,7 +307,7 @@ int alignOf_int(const Type *t) {
   case Type::TComp:
     if (t->compinfo->cfields.empty() && !t->compinfo->cdefined)
       return 1;
-    return layoutComp(t->compinfo, t).align;
+    return layoutComp(t->compinfo, true).align;
   case Type::TFun:
     return 1;
   case Type::TVoid:
@@ -390,7 +392,7 @@ std::pair<int, int> bitsOffset(const Type *base, const Offset *off) {
       ++idx;
     if (idx == ci->cfields.size())
       Errormsg::bug("bitsOffset: Cannot find field " + f->fname + " in " + ci->cname + "\n");
-    CompLayout lay = layoutComp(ci, base);
+    CompLayout lay = layoutComp(ci, false);
     start += lay.fields[idx].start;
     width = lay.fields[idx].width;
     base = f->ftype;

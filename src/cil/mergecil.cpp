@@ -107,8 +107,8 @@ public:
       pass1(i, *files_[i]);
     mergeSynonyms();
     classes_.commit();
-    for (int i = 0; i < static_cast<int>(files_.size()); ++i)
-      pass2(i, *files_[i]);
+    for (auto &f : files_)
+      pass2(*f);
     result_->globals = std::move(typeStream_);
     result_->globals.insert(result_->globals.end(), otherStream_.begin(), otherStream_.end());
     renameLocals();
@@ -191,10 +191,10 @@ private:
       switch (g->kind) {
       case Global::GVarDecl:
       case Global::GVar:
-        declareExternal(fileIndex, index, g->varinfo, g->kind == Global::GVar, file);
+        declareExternal(fileIndex, index, g->varinfo, file);
         break;
       case Global::GFun:
-        declareExternal(fileIndex, index, g->fundec->svar, true, file);
+        declareExternal(fileIndex, index, g->fundec->svar, file);
         if (g->fundec->svar->vinline && g->fundec->svar->vstorage == Storage::Static)
           inlineFunctions_.push_back(g->fundec);
         break;
@@ -218,17 +218,16 @@ private:
     }
   }
 
-  void declareExternal(int fileIndex, int index, Varinfo *vi, bool defined, File &file) {
+  void declareExternal(int fileIndex, int index, Varinfo *vi, File &file) {
     vi->vreferenced = false;
     if (vi->vstorage == Storage::Static) return;
-    auto known = varNodes_.find(vi);
-    if (known != varNodes_.end()) {
-      // A later declaration of a variable already seen in this file.
-      if (defined && !known->second->defined) known->second->defined = true;
-      return;
-    }
+    // A later declaration of a variable already seen in this file.
+    if (varNodes_.count(vi)) return;
     varNames_.registerName(vi->vname);
-    Node *node = newNode(vi->vname, fileIndex, index, vi, defined);
+    ordinary_.insert(vi->vname);
+    // Every declaration counts as defined here: the earliest one represents
+    // the class, so that the declarations earlier files use stay in place.
+    Node *node = newNode(vi->vname, fileIndex, index, vi, true);
     varNodes_.emplace(vi, node);
     auto [it, first] = externals_.try_emplace(vi->vname, node);
     if (first) return;
@@ -397,6 +396,9 @@ private:
     classes_.join(ra, rb); // assumed equal, so that recursive structs terminate
     if (fa == 0 || fb == 0) return;
     Compinfo *rep = static_cast<Compinfo *>(classes_.find(ra)->data);
+    std::vector<const Type *> before;
+    for (Fieldinfo *f : rep->cfields)
+      before.push_back(f->ftype);
     try {
       for (std::size_t i = 0; i < fa; ++i) {
         Fieldinfo *x = a->cfields[i], *y = b->cfields[i];
@@ -408,6 +410,8 @@ private:
       }
     } catch (const CombineFailure &failure) {
       classes_.undoTo(mark);
+      for (std::size_t i = 0; i < before.size(); ++i)
+        rep->cfields[i]->ftype = before[i];
       throw CombineFailure{"Failed assumption that " +
                            std::string(a->cstruct ? "struct " : "union ") + a->cname + " and " +
                            (b->cstruct ? "struct " : "union ") + b->cname + " are isomorphic " +
@@ -572,51 +576,58 @@ private:
     if (!f->fcomp) return f;
     Compinfo *r = repComp(f->fcomp);
     if (r == f->fcomp) return f;
-    const auto &mine = f->fcomp->cfields;
-    auto pos = std::find(mine.begin(), mine.end(), f);
-    std::size_t i = static_cast<std::size_t>(pos - mine.begin());
-    return i < r->cfields.size() ? r->cfields[i] : f;
+    auto it = fieldPositions_.find(f);
+    if (it == fieldPositions_.end()) {
+      const auto &mine = f->fcomp->cfields;
+      for (std::size_t i = 0; i < mine.size(); ++i)
+        fieldPositions_.emplace(mine[i], i);
+      it = fieldPositions_.find(f);
+      if (it == fieldPositions_.end()) return f;
+    }
+    return it->second < r->cfields.size() ? r->cfields[it->second] : f;
   }
 
   void emitType(Global *g) { typeStream_.push_back(g); }
   void emitOther(Global *g) { otherStream_.push_back(g); }
 
-  void renameStatic(Varinfo *vi) {
-    if (renamedStatics_.insert(vi).second) vi->vname = varNames_.fresh(vi->vname);
-  }
-
-  void pass2(int fileIndex, File &file) {
-    (void)fileIndex;
+  void pass2(File &file) {
     Redirect redirect(*this);
+    fileStart_ = otherStream_.size();
+    inlinesDroppedInFile_ = false;
     for (Global *g : file.globals) {
       currentLoc = g->loc;
-      if ((g->kind == Global::GVarDecl || g->kind == Global::GVar) &&
-          g->varinfo->vstorage == Storage::Static)
-        renameStatic(g->varinfo);
-      if (g->kind == Global::GFun && g->fundec->svar->vstorage == Storage::Static &&
-          !g->fundec->svar->vinline)
-        renameStatic(g->fundec->svar);
-      std::vector<std::string> formalNames;
-      if (g->kind == Global::GFun)
-        for (Varinfo *f : g->fundec->sformals)
-          formalNames.push_back(f->vname);
-      std::vector<Global *> rewritten;
       try {
-        rewritten = visitCilGlobal(redirect, g);
+        mergeGlobal(redirect, g);
       } catch (const Errormsg::Error &) {
         Errormsg::log("error when merging global " + d_shortglobal(g) + ": Errormsg.Error\n");
         throw;
       }
-      for (Global *r : rewritten)
-        emit(r, formalNames);
     }
+    if (inlinesDroppedInFile_) retargetFileUses();
+  }
+
+  void mergeGlobal(Redirect &redirect, Global *g) {
+    if ((g->kind == Global::GVarDecl || g->kind == Global::GVar) &&
+        g->varinfo->vstorage == Storage::Static)
+      renameStatic(g->varinfo);
+    if (g->kind == Global::GFun && g->fundec->svar->vstorage == Storage::Static &&
+        !g->fundec->svar->vinline)
+      renameStatic(g->fundec->svar);
+    std::vector<std::string> formalNames;
+    if (g->kind == Global::GFun)
+      for (Varinfo *f : g->fundec->sformals)
+        formalNames.push_back(f->vname);
+    for (Global *r : visitCilGlobal(redirect, g))
+      emit(r, formalNames);
   }
 
   void emit(Global *g, const std::vector<std::string> &formalNames) {
     switch (g->kind) {
     case Global::GVarDecl: {
       Varinfo *rep = repVar(g->varinfo);
-      if (rep != g->varinfo || !declared_.insert(rep->vname).second) return;
+      if (rep != g->varinfo || inlineRedirect_.count(rep) ||
+          !declared_.insert(rep->vname).second)
+        return;
       emitOther(g);
       return;
     }
@@ -639,14 +650,14 @@ private:
       if (repEnum(ei) != ei) return;
       ei->ename = enumNames_.fresh(ei->ename);
       for (EnumItem &item : ei->eitems)
-        item.name = varNames_.fresh(item.name);
+        item.name = freshOrdinary(item.name);
       emitType(g);
       return;
     }
     case Global::GType: {
       Typeinfo *ti = g->typeinfo;
       if (repTypedef(ti) != ti) return;
-      ti->tname = typedefNames_.fresh(ti->tname);
+      ti->tname = freshTypedefName(ti->tname);
       emitType(g);
       return;
     }
@@ -686,9 +697,14 @@ private:
     declared_.insert(rep->vname);
     auto [it, first] = definitions_.try_emplace(rep->vname, g);
     if (!first) {
-      if (initEqual(it->second->init, g->init)) return;
-      warn("global var " + rep->vname + " at " + d_loc(g->loc) +
-           " has different initializer than " + d_loc(it->second->loc));
+      // A tentative definition next to another definition of the same
+      // variable is only a declaration: drop it, or keep the initialised
+      // one, without a warning.
+      if (!g->init || initEqual(it->second->init, g->init)) return;
+      if (it->second->init)
+        warn("global var " + rep->vname + " at " + d_loc(g->loc) +
+             " has different initializer than " + d_loc(it->second->loc));
+      it->second = g;
     }
     emitOther(g);
   }
@@ -702,11 +718,16 @@ private:
     restoreFormalNames(fd, formalNames);
     declared_.insert(rep->vname);
     if (rep->vinline) {
+      // An external inline function keeps its own name: only its copies
+      // are interchangeable with it.
       std::string key = inlineKey(fd);
-      auto [it, first] = inlineBodies_.try_emplace(key, fd->svar);
+      if (rep->vstorage != Storage::Static) key = rep->vname + "\n" + key;
+      auto [it, first] = inlineBodies_.try_emplace(key, rep);
       if (!first) {
-        inlineRedirect_[fd->svar] = it->second;
-        redirectEmitted(fd->svar, it->second);
+        if (it->second != rep) {
+          inlineRedirect_[rep] = it->second;
+          inlinesDroppedInFile_ = true;
+        }
         return;
       }
       if (rep->vstorage == Storage::Static) renameStatic(rep);
@@ -768,29 +789,52 @@ private:
     return text;
   }
 
-  // Uses of a dropped inline function that were already emitted in this
-  // file's globals point at the kept one from now on.
-  void redirectEmitted(Varinfo *from, Varinfo *to) {
+  // Uses of dropped inline functions in this file's globals emitted before
+  // the drop point at the kept copies; their forward declarations go.
+  void retargetFileUses() {
     class Retarget : public CilVisitor {
     public:
-      Retarget(Arena &a, Varinfo *from, Varinfo *to) : CilVisitor(a), from_(from), to_(to) {}
+      Retarget(Arena &a, const std::unordered_map<Varinfo *, Varinfo *> &to)
+          : CilVisitor(a), to_(to) {}
       VisitAction<Varinfo *> vvrbl(Varinfo *v) override {
-        return v == from_ ? VisitAction<Varinfo *>::changeTo(to_)
-                          : VisitAction<Varinfo *>::skipChildren();
+        auto it = to_.find(v);
+        return it != to_.end() ? VisitAction<Varinfo *>::changeTo(it->second)
+                               : VisitAction<Varinfo *>::skipChildren();
       }
 
     private:
-      Varinfo *from_, *to_;
-    } retarget(arena(), from, to);
-    for (auto &g : otherStream_) {
-      if (g->kind == Global::GVarDecl && g->varinfo == from) {
-        Global *copy = arena().make<Global>(*g);
-        copy->varinfo = to;
-        g = copy;
-        continue;
-      }
+      const std::unordered_map<Varinfo *, Varinfo *> &to_;
+    } retarget(arena(), inlineRedirect_);
+    std::size_t kept = fileStart_;
+    for (std::size_t i = fileStart_; i < otherStream_.size(); ++i) {
+      Global *g = otherStream_[i];
+      if (g->kind == Global::GVarDecl && inlineRedirect_.count(g->varinfo)) continue;
       if (g->kind == Global::GFun || g->kind == Global::GVar) visitCilGlobal(retarget, g);
+      otherStream_[kept++] = g;
     }
+    otherStream_.resize(kept);
+  }
+
+  void renameStatic(Varinfo *vi) {
+    if (renamedStatics_.insert(vi).second) vi->vname = freshOrdinary(vi->vname);
+  }
+
+  // A fresh name among variables, functions and enum items.
+  std::string freshOrdinary(const std::string &name) {
+    std::string fresh = varNames_.fresh(name);
+    ordinary_.insert(fresh);
+    return fresh;
+  }
+
+  // Typedef names share C's ordinary name space with variables: a typedef
+  // never takes a name a variable, function or enum item has.
+  std::string freshTypedefName(const std::string &name) {
+    std::string fresh = typedefNames_.fresh(name);
+    while (ordinary_.count(fresh))
+      fresh = typedefNames_.fresh(fresh);
+    ordinary_.insert(fresh);
+    varNames_.registerName(fresh);
+    return fresh;
   }
 
   static long long sumBlock(const Block *b) {
@@ -942,8 +986,16 @@ private:
   std::unordered_map<std::string, std::pair<long long, Location>> functionSums_;
   std::unordered_map<std::string, Varinfo *> inlineBodies_;
   std::unordered_map<Varinfo *, Varinfo *> inlineRedirect_;
+  std::unordered_map<const Fieldinfo *, std::size_t> fieldPositions_;
+  // Names of file-scope ordinary identifiers (variables, functions, enum
+  // items, typedefs) as they will be printed.
+  std::unordered_set<std::string> ordinary_;
 
   std::vector<Global *> typeStream_, otherStream_;
+  // Where the current file's globals start in otherStream_, and whether one
+  // of its inline functions was dropped for an earlier copy.
+  std::size_t fileStart_ = 0;
+  bool inlinesDroppedInFile_ = false;
 };
 
 } // namespace

@@ -11,19 +11,26 @@ namespace Main {
 
 SysError::SysError(const std::string &text) : description("Sys_error(\"" + text + "\")") {}
 
-OutputSlot defaultOutput{"default"};
-OutputSlot cilOutput{"cil"};
-OutputSlot mergerOutput{"merger"};
-OutputSlot globinitOutput{"globinit"};
-OutputSlot varnelOutput{"varnel"};
+OutputSlot defaultOutput("default");
+OutputSlot cilOutput("cil");
+OutputSlot mergerOutput("merger");
+OutputSlot globinitOutput("globinit");
+OutputSlot varnelOutput("varnel");
 
 std::vector<std::string> inputFiles;
 
+namespace {
+std::string logFileName; // of the log stream, when it is not standard error
+} // namespace
+
 void resetOutputs() {
   for (OutputSlot *slot :
-       {&defaultOutput, &cilOutput, &mergerOutput, &globinitOutput, &varnelOutput})
+       {&defaultOutput, &cilOutput, &mergerOutput, &globinitOutput, &varnelOutput}) {
     slot->stream = nullptr;
+    slot->fileName.clear();
+  }
   inputFiles.clear();
+  logFileName.clear();
   Errormsg::logChannel = stderr;
 }
 
@@ -43,12 +50,14 @@ std::string systemMessage(const std::string &name, int error) {
 void outChannel(OutputSlot &slot, const std::string &fileName) {
   if (namesStandardOutput(fileName)) {
     slot.stream = stdout;
+    slot.fileName = fileName;
     if (Errormsg::verboseFlag) std::printf("Writing %s output to stdout\n", slot.name);
     return;
   }
   std::FILE *stream = std::fopen(fileName.c_str(), "w");
   if (!stream) throw OptionRejected(std::string("Cannot open ") + slot.name + " file " + fileName);
   slot.stream = stream;
+  slot.fileName = fileName;
   if (Errormsg::verboseFlag) std::printf("Writing %s output to %s\n", slot.name, fileName.c_str());
 }
 
@@ -56,6 +65,7 @@ void openLog(const std::string &fileName) {
   std::FILE *stream = std::fopen(fileName.c_str(), "w");
   if (!stream) throw SysError(systemMessage(fileName, errno));
   Errormsg::logChannel = stream;
+  logFileName = fileName;
 }
 
 void recordFile(const std::string &name) {
@@ -90,19 +100,25 @@ void parseExtraFile(const std::string &listFileName) {
   if (failed) cannotFind();
 }
 
+void checkWritten(const OutputSlot &slot) {
+  if (slot.stream && std::ferror(slot.stream)) throw SysError(systemMessage(slot.fileName, errno));
+}
+
 void closeOutputs() {
   std::optional<SysError> firstFailure;
-  auto close = [&](std::FILE *stream, const char *what) {
-    bool ok = stream == stdout ? std::fflush(stream) == 0 : std::fclose(stream) == 0;
-    if (!ok && !firstFailure) firstFailure.emplace(systemMessage(what, errno));
+  // Data that could not be written, earlier or now, is a failure.
+  auto close = [&](std::FILE *stream, const std::string &fileName) {
+    bool ok = !std::ferror(stream);
+    ok &= (stream == stdout ? std::fflush(stream) : std::fclose(stream)) == 0;
+    if (!ok && !firstFailure) firstFailure.emplace(systemMessage(fileName, errno));
   };
   if (Errormsg::logChannel != stderr) {
-    close(Errormsg::logChannel, "log");
+    close(Errormsg::logChannel, logFileName);
     Errormsg::logChannel = stderr;
   }
   for (OutputSlot *slot : {&cilOutput, &mergerOutput, &globinitOutput, &varnelOutput}) {
     if (slot->stream) {
-      close(slot->stream, slot->name);
+      close(slot->stream, slot->fileName);
       slot->stream = nullptr;
     }
   }

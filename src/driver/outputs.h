@@ -20,8 +20,10 @@ struct SysError : std::exception {
 
 // One optional output stream with its fixed name, used in messages.
 struct OutputSlot {
+  explicit OutputSlot(const char *outputName) : name(outputName) {}
   const char *name;
   std::FILE *stream = nullptr;
+  std::string fileName; // as the option gave it
 };
 
 extern OutputSlot defaultOutput;  // --out, the fact file
@@ -55,6 +57,9 @@ void parseExtraFile(const std::string &listFileName);
 // Records every name of one line: runs of characters other than space, tab,
 // line feed and carriage return.
 void scan(std::string_view line);
+
+// Throws SysError when writing to the slot's stream has failed.
+void checkWritten(const OutputSlot &slot);
 
 // End of the run: closes the log when it is not standard error, then the cil,
 // merger, globinit and varnel outputs that are present. A slot that holds

@@ -33,8 +33,9 @@ void removeUnusedTemps(cil::File &program, const char *stageMessage) {
 
 } // namespace
 
-void printCil(std::FILE *out, cil::File &program) {
-  Stats::time("printCil", [&] { cil::dumpFile(out, program); });
+void printCil(OutputSlot &slot, cil::File &program) {
+  Stats::time("printCil", [&] { cil::dumpFile(slot.stream, program); });
+  checkWritten(slot);
 }
 
 std::unique_ptr<cil::File> parseOneFile(const std::string &fileName) {
@@ -73,7 +74,7 @@ void main(const std::vector<std::string> &args) {
     if (files.size() == 1) {
       if (!Rmtmps::keepUnused)
         removeUnusedTemps(*files.front(), "Stage 1.1: Removing unused temporaries\n");
-      printCil(cilOutput.stream, *files.front());
+      printCil(cilOutput, *files.front());
     } else {
       cilOutputPending = true;
     }
@@ -93,8 +94,8 @@ void main(const std::vector<std::string> &args) {
   files.clear();
 
   if (!Rmtmps::keepUnused) removeUnusedTemps(*program, "Stage 2.1: Removing unused temporaries\n");
-  if (cilOutputPending) printCil(cilOutput.stream, *program);
-  if (mergerOutput.stream) printCil(mergerOutput.stream, *program);
+  if (cilOutputPending) printCil(cilOutput, *program);
+  if (mergerOutput.stream) printCil(mergerOutput, *program);
   if (Errormsg::hadErrors) Errormsg::error("We had errors during removal of unused temporaries\n");
 
   runBackEndStages(std::move(program));

@@ -5,12 +5,13 @@
 
 #include "cil/model.h"
 
-#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace Main {
+
+struct OutputSlot;
 
 // Reads the command line and runs every stage. Returns normally or fails with
 // the failure of the step that failed.
@@ -19,9 +20,9 @@ void main(const std::vector<std::string> &args);
 // Parses and converts one source file.
 std::unique_ptr<cil::File> parseOneFile(const std::string &fileName);
 
-// Writes the program as C text to `out` (timed as "printCil"); the stream
-// stays open.
-void printCil(std::FILE *out, cil::File &program);
+// Writes the program as C text to the slot's stream (timed as "printCil");
+// the stream stays open. A failed write throws SysError.
+void printCil(OutputSlot &slot, cil::File &program);
 
 // The stages after the error check of the whole program: initialiser
 // extraction, assembly stripping, translation and the fact file

@@ -186,7 +186,8 @@ clang::ASTContext &ParsedUnit::context() { return compiler->getASTContext(); }
 std::unique_ptr<ParsedUnit> parseWithClang(const std::string &fileName) {
   checkReadable(fileName);
   bool preprocessed = fileName.size() > 2 && fileName.compare(fileName.size() - 2, 2, ".i") == 0;
-  // Old code as GCC accepts it: these are warnings, not errors.
+  // Old code as GCC accepts it: these are warnings, not errors. (No -w:
+  // it would turn them back into errors; the consumer filters warnings.)
   std::vector<std::string> argStrings = {"clang-19",
                                          "--target=i386-pc-linux-gnu",
                                          "-std=gnu17",
@@ -202,8 +203,6 @@ std::unique_ptr<ParsedUnit> parseWithClang(const std::string &fileName) {
                                          "-Wno-error=return-type",
                                          "-Wno-error=return-mismatch",
                                          "-Wno-unknown-warning-option"};
-  if (!Errormsg::warnFlag)
-    argStrings.push_back("-w");
   for (const std::string &a : options.preprocessorArgs)
     argStrings.push_back(a);
   argStrings.push_back("-x");

@@ -153,8 +153,9 @@ Chunk BodyConverter::compileCond(CondExp *ce, Chunk &&whenTrue, Chunk &&whenFals
       Chunk second = compileCond(ce->right, std::move(whenTrue), std::move(inner));
       return compileCond(ce->left, std::move(second), std::move(whenFalse));
     }
-    Chunk second = compileCond(ce->right, std::move(inner), std::move(whenFalse));
-    return compileCond(ce->left, std::move(whenTrue), std::move(second));
+    // For ||, the first operand takes the copy or the goto.
+    Chunk second = compileCond(ce->right, std::move(whenTrue), std::move(whenFalse));
+    return compileCond(ce->left, std::move(inner), std::move(second));
   }
   }
   return {};

@@ -129,6 +129,8 @@ bool isComparison(cil::BinOp op) {
 const cil::Type *Converter::conversionType(const cil::Exp *e) {
   if (e->kind == cil::Exp::Const && e->constant.kind == cil::Constant::CChr)
     return cil::charType();
+  if (cil::Enuminfo *ei = enumeratorEnum(e))
+    return cil::mkEnumType(arena, ei);
   return cil::typeOf(e);
 }
 

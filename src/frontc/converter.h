@@ -150,6 +150,13 @@ public:
     cil::Enuminfo *enuminfo;
   };
   std::unordered_map<const clang::EnumConstantDecl *, EnumValue> enumValues;
+  // The enum whose enumerator value `e` is (the very node stored in
+  // enumValues), or nullptr: such a value is typed as the enum when CIL
+  // decides casts, though its typeOf is int.
+  cil::Enuminfo *enumeratorEnum(const cil::Exp *e) const {
+    auto it = enumeratorTypes_.find(e);
+    return it == enumeratorTypes_.end() ? nullptr : it->second;
+  }
   // The fieldinfo of a converted struct or union member.
   cil::Fieldinfo *fieldinfoFor(const clang::FieldDecl *fd);
 
@@ -223,6 +230,7 @@ private:
   std::unordered_set<const cil::Compinfo *> definedComps_;
   std::unordered_set<const cil::Enuminfo *> definedEnums_;
   std::unordered_map<const clang::FieldDecl *, cil::Fieldinfo *> fieldinfos_;
+  std::unordered_map<const cil::Exp *, cil::Enuminfo *> enumeratorTypes_;
 
   // Per global varinfo: its first GVarDecl, whether it is tentative, whether
   // it has a definition with an initialiser.

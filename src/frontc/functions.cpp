@@ -61,22 +61,21 @@ void Converter::convertFunctionDefinition(const clang::FunctionDecl *fd) {
   cil::Location defLoc = location(fd->getBeginLoc());
   bool known = varinfos_.count(fd->getCanonicalDecl()) != 0;
   cil::Varinfo *vi = globalVarinfo(fd);
-  if (known) {
-    nextVarId();
-    cil::Storage s = fd->getStorageClass() == clang::SC_Static ? cil::Storage::Static
+  // A definition's own storage: only what is written.
+  cil::Storage s = fd->getStorageClass() == clang::SC_Static   ? cil::Storage::Static
+                   : fd->getStorageClass() == clang::SC_Extern ? cil::Storage::Extern
                                                                : cil::Storage::NoStorage;
-    if (s != vi->vstorage && !(s == cil::Storage::NoStorage && vi->vstorage == cil::Storage::Static))
+  // CIL also makes a provisional varinfo for every definition.
+  nextVarId();
+  if (known) {
+    // 10.2 step 2: an equal or extern storage keeps the old one.
+    if (s != vi->vstorage && s != cil::Storage::Extern)
       vi->vstorage = s;
     vi->vattr = cil::addAttributes(vi->vattr, declAttributes(fd).name);
   } else {
-    // CIL also makes a provisional varinfo for every definition.
-    nextVarId();
+    vi->vstorage = s;
   }
   vi->vinline = vi->vinline || fd->isInlineSpecified();
-  if (fd->getStorageClass() == clang::SC_Static)
-    vi->vstorage = cil::Storage::Static;
-  else if (vi->vstorage == cil::Storage::Extern)
-    vi->vstorage = cil::Storage::NoStorage;
 
   FunctionContext fc;
   fc.decl = fd;

@@ -143,6 +143,12 @@ Chunk BodyConverter::convertLocalVar(const clang::VarDecl *vd) {
   }
 
   const cil::Type *t = conv.convertType(vd->getType(), name);
+  // CIL declares a local of a function-pointer typedef with the pointer type.
+  if (t->kind == cil::Type::TNamed && t->attrs.empty()) {
+    const cil::Type *u = cil::unrollType(t);
+    if (u->kind == cil::Type::TPtr && cil::isFunctionType(u->base))
+      t = u;
+  }
   t = stripConstForLocal(addAttributesToBase(arena, t, attrs.type));
   cil::Varinfo *vi = conv.newLocal(name, t, loc(vd->getLocation()));
   vi->vattr = attrs.name;
@@ -166,8 +172,8 @@ Chunk BodyConverter::convertLocalVar(const clang::VarDecl *vd) {
 void BodyConverter::emitInit(const cil::Lval *lv, const cil::Init *init, const cil::Type *t,
                              Chunk &out) {
   if (init->kind == cil::Init::SingleInit) {
-    const cil::Exp *e = castTo(conv.conversionType(init->exp), t, init->exp).second;
-    out.addInstr(arena, cil::mkSet(arena, lv, e, cil::currentLoc));
+    // Already converted to the subobject's type.
+    out.addInstr(arena, cil::mkSet(arena, lv, init->exp, cil::currentLoc));
     return;
   }
   const auto &entries = init->entries;

@@ -477,6 +477,11 @@ void Converter::defineEnum(const clang::EnumDecl *def, std::string_view hint) {
     } else {
       value = cil::mkBinOp(arena, cil::BinOp::PlusA, previous, cil::one(), cil::typeOf(previous));
     }
+    // Each item gets its own node: uses of the item are recognised by it
+    // and typed as the enum (7.1).
+    if (value->kind == cil::Exp::Const)
+      value = cil::mkConst(arena, value->constant);
+    enumeratorTypes_[value] = ei;
     previous = value;
     std::string itemName = names.announce("", item->getName());
     items.push_back({itemName, value, location(item->getLocation())});

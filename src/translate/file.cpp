@@ -28,6 +28,13 @@ void compactBody(cil::Block &body) {
   }
 }
 
+// Where prepareCFG puts its nodes when a function is translated outside
+// doFile: they become part of the program, so they live as long as it may.
+cil::Arena &programNodesOutsideAFile() {
+  static cil::Arena arena;
+  return arena;
+}
+
 // Empties the local name table however the function's translation ends.
 class LocalScope {
 public:
@@ -90,7 +97,7 @@ Ast::Fun *transFun(cil::Fundec *d, const cil::Location &loc) {
   Ast::Fun *fun = st.currentModule->funs.push_front(Ast::make_fun(var->name));
 
   LocalScope locals;
-  cil::prepareCFG(st.fileArena ? *st.fileArena : *st.scratch, d);
+  cil::prepareCFG(st.fileArena ? *st.fileArena : programNodesOutsideAFile(), d);
   for (const cil::Varinfo *p : d->sformals)
     fun->formals.push_back(transVarinfo(false, false, p));
   // slocals as prepareCFG left it.

@@ -77,7 +77,9 @@ TEST(Layout, ArraysTypedefsAndTheSizeError) {
   EXPECT_EQ(alignOf_int(fwdT), 1);
   Compinfo *holder = m.comp("holder");
   m.field(holder, "f", fwdT);
+  m.field(holder, "g", intType());
   EXPECT_THROW(bitsSizeOf(mkCompType(m.a, holder)), SizeOfError);
+  EXPECT_EQ(alignOf_int(mkCompType(m.a, holder)), 4); // alignment needs no sizes
   // Defined without fields: size 0.
   Compinfo *empty = m.comp("empty");
   empty->cdefined = true;

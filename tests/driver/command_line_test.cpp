@@ -148,7 +148,7 @@ TEST(NoInput, HugeRecursionIsClampedWithAWarning) {
                                           "stack holds; making ([0-9]+) nested calls\n\n" +
                                           noArguments)))
       << r.err;
-  EXPECT_GT(std::stoll(m[1]), 100000) << "the pipeline runs on a large stack";
+  EXPECT_GT(std::stoll(m[1]), 1000000) << "the pipeline runs on a large stack";
 }
 
 TEST(NoInput, TimingReportWithStatsOrVerbose) {

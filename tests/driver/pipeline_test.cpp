@@ -63,8 +63,9 @@ TEST(Stages, MessagesInOrder) {
        2,
        "Stage 1: Parsing\n" + parsed("one.c") + parsed("two.c") + tooMany},
       {{"--onlyMerge", "one.c", "two.c"},
-       -1,
-       "Stage 1: Parsing\n" + parsed("one.c") + parsed("two.c") + "Stage 2: Merging\n"},
+       0,
+       "Stage 1: Parsing\n" + parsed("one.c") + parsed("two.c") + "Stage 2: Merging\n" +
+           "Stage 2.1: Removing unused temporaries\n"},
   };
   for (const Case &c : cases) {
     Sandbox box;
@@ -72,9 +73,7 @@ TEST(Stages, MessagesInOrder) {
     std::vector<std::string> args = {"--stages"};
     args.insert(args.end(), c.args.begin(), c.args.end());
     RunResult r = box.run(args);
-    if (c.status >= 0) {
-      EXPECT_EQ(r.status, c.status) << joined(c.args);
-    }
+    EXPECT_EQ(r.status, c.status) << joined(c.args);
     if (c.status == 2) {
       EXPECT_EQ(r.err, c.errStart) << joined(c.args);
       EXPECT_EQ(r.out, uncaughtError) << joined(c.args);
@@ -117,6 +116,18 @@ TEST(CilOutputs, OneInputIsPrintedAfterRemovalOfUnusedDeclarations) {
   EXPECT_NE(cil.find("int used(void)"), std::string::npos) << cil;
   EXPECT_EQ(cil.find("unused_helper"), std::string::npos) << cil;
   EXPECT_EQ(box.read("m.c"), cil) << "one input: the merger output holds that file";
+}
+
+TEST(CilOutputs, SeveralInputsArePrintedAfterMerging) {
+  Sandbox box;
+  writeInputs(box);
+  RunResult r = box.run({"--cilout", "c.c", "--mergedout", "m.c", "one.c", "two.c"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  std::string cil = box.read("c.c");
+  EXPECT_NE(cil.find("int other"), std::string::npos) << cil;
+  EXPECT_NE(cil.find("int used(void)"), std::string::npos) << cil;
+  EXPECT_EQ(cil.find("unused_helper"), std::string::npos) << cil;
+  EXPECT_EQ(box.read("m.c"), cil);
 }
 
 TEST(CilOutputs, KeepUnusedKeepsEverything) {
@@ -182,6 +193,14 @@ TEST(ParseFailure, MissingInputFailsTheRun) {
   EXPECT_EQ(r.out, uncaughtError);
   EXPECT_NE(r.err.find("missing.c"), std::string::npos) << r.err;
   EXPECT_EQ(box.read("f.pl"), "") << "a failed run writes no facts";
+}
+
+TEST(WriteFailure, OutputThatCannotBeWrittenFailsTheRun) {
+  Sandbox box;
+  writeInputs(box);
+  RunResult r = box.run({"--mergedout", "/dev/full", "one.c"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.out, "Uncaught exception: Sys_error(\"/dev/full: No space left on device\")\n");
 }
 
 // --------------------------------------------------------------- input list

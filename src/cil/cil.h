@@ -150,19 +150,35 @@ bool isSignedKind(IKind k);
 bool typeSigEqual(const Type *a, const Type *b);
 
 // ------------------------------------------------------------ layout (layout.cpp)
-// Raised for void, incomplete types and arrays without a constant length.
+// Basic types as the machine table of cil-services 6.1-6.3 says (long long,
+// double and long double align to 4; long double is 12 bytes; _Bool 1).
+// Structs and unions as GCC lays them out for i386-linux-gnu: bit-fields,
+// zero-width bit-fields, `packed` (cattr or fattr), `aligned(n)` (cattr,
+// fattr, or a typedef's type attributes, which may also lower it),
+// Compinfo::packAlign and flexible array members (no room) included; in
+// msvcMode (builtins.h) CIL's MSVC struct layout.
+// Raised for the size of arrays without a constant length (except a
+// struct's flexible array member), of incomplete structs and anything holding
+// one, for the alignment of void, and for offsets with non-constant indices.
 struct SizeOfError : std::exception {
   const Type *type;
   explicit SizeOfError(const Type *t) : type(t) {}
   const char *what() const noexcept override { return "Cil.SizeOfError(_)"; }
 };
 int bitsSizeOf(const Type *t);
+// In bytes. An incomplete struct aligns to 1.
 int alignOf_int(const Type *t);
-// Start and width in bits of `off` inside `base`.
+// Start and width in bits of `off` inside `base`: a field's width is its
+// bit-field width or its type's size (0 for a flexible array member); union
+// members start at 0 with their type's full size; indices must be constants.
 std::pair<int, int> bitsOffset(const Type *base, const Offset *off);
 // sizeof as a constant of kind int, or the expression sizeof(t) when unknown.
 const Exp *sizeOf(Arena &a, const Type *t);
-// CIL's constFold: machdep true also folds sizeof and __alignof__.
+// CIL's constFold (cil-services 4.6): machdep true also folds sizeof and
+// __alignof__ (constants of the sizeof kind); an unfoldable node comes back as
+// itself. `0 || e` folds only when e is constant (CIL's e itself would change
+// the value); unsigned 64-bit division is unsigned. Raises SizeOfError for
+// __alignof__ of void.
 const Exp *constFold(Arena &a, bool machdep, const Exp *e);
 
 // ------------------------------------------------------------ statements

@@ -22,7 +22,10 @@
 // - A flexible array member (an array without length as a struct's last
 //   field) takes no room; any other array without constant length, void,
 //   and incomplete structs raise SizeOfError.
+// With msvcMode (builtins.h) structs are laid out as CIL does for MSVC (see
+// layoutStructMsvc), and functions and empty structs have no size.
 
+#include "cil/builtins.h"
 #include "cil/cil.h"
 
 #include <algorithm>
@@ -270,10 +273,67 @@ CompLayout layoutComp(const Compinfo *ci, bool alignOnly) {
   return out;
 }
 
+// MSVC mode (cil-services 6.5), as CIL lays structs out there: attributes
+// and pragmas play no part; a bit-field shares a storage unit only with the
+// bit-fields right before it whose type has the same size and that leave it
+// room; a zero-width bit-field closes the unit, and is ignored after a
+// non-bit-field; a struct of zero-width bit-fields only is 32 bits.
+CompLayout layoutStructMsvc(const Compinfo *ci) {
+  CompLayout out;
+  long long align = 1; // bytes
+  long long ff = 0;
+  bool inPack = false;
+  long long packStart = 0, packWidth = 0; // the open storage unit, in bits
+  auto closePack = [&] {
+    if (inPack)
+      ff = packStart + packWidth;
+    inPack = false;
+  };
+  for (const Fieldinfo *f : ci->cfields) {
+    const Type *t = f->ftype;
+    const long long typeAlign = alignOf_int(t);
+    const long long typeBits = bitsSizeOf(t);
+    FieldPlace place;
+    if (f->fbitfield && *f->fbitfield == 0) {
+      closePack();
+      place = {ff, 0};
+    } else if (f->fbitfield) {
+      const long long w = *f->fbitfield;
+      if (inPack && (packWidth != typeBits || ff + w > packStart + packWidth))
+        closePack();
+      if (!inPack) {
+        packStart = roundUp(ff, 8 * typeAlign);
+        packWidth = typeBits;
+        inPack = true;
+        ff = packStart;
+      }
+      place = {ff, w};
+      ff += w;
+      align = std::max(align, typeAlign);
+    } else {
+      closePack();
+      long long start = roundUp(ff, 8 * typeAlign);
+      place = {start, typeBits};
+      ff = start + typeBits;
+      align = std::max(align, typeAlign);
+    }
+    out.fields.push_back(place);
+  }
+  closePack();
+  out.align = static_cast<int>(align);
+  if (ff == 0 && !ci->cfields.empty())
+    out.size = 32;
+  else
+    out.size = roundUp(ff, 8 * align);
+  return out;
+}
+
 CompLayout layoutOf(const Type *compType) {
   const Compinfo *ci = compType->compinfo;
-  if (ci->cfields.empty() && !ci->cdefined)
+  if (ci->cfields.empty() && (!ci->cdefined || msvcMode))
     throw SizeOfError(compType);
+  if (msvcMode && ci->cstruct)
+    return layoutStructMsvc(ci);
   return layoutComp(ci, false);
 }
 
@@ -307,8 +367,12 @@ int alignOf_int(const Type *t) {
   case Type::TComp:
     if (t->compinfo->cfields.empty() && !t->compinfo->cdefined)
       return 1;
+    if (msvcMode && t->compinfo->cstruct)
+      return layoutStructMsvc(t->compinfo).align;
     return layoutComp(t->compinfo, true).align;
   case Type::TFun:
+    if (msvcMode)
+      throw SizeOfError(t);
     return 1;
   case Type::TVoid:
     throw SizeOfError(t);
@@ -339,6 +403,8 @@ int bitsSizeOf(const Type *t) {
     return bitsSizeOf(t->typeinfo->ttype);
   case Type::TVoid:
   case Type::TFun:
+    if (msvcMode)
+      throw SizeOfError(t);
     return 8;
   case Type::TArray: {
     if (!t->length)
@@ -392,7 +458,7 @@ std::pair<int, int> bitsOffset(const Type *base, const Offset *off) {
       ++idx;
     if (idx == ci->cfields.size())
       Errormsg::bug("bitsOffset: Cannot find field " + f->fname + " in " + ci->cname + "\n");
-    CompLayout lay = layoutComp(ci, false);
+    CompLayout lay = msvcMode ? layoutStructMsvc(ci) : layoutComp(ci, false);
     start += lay.fields[idx].start;
     width = lay.fields[idx].width;
     base = f->ftype;

@@ -242,6 +242,9 @@ const cil::Exp *Converter::convertConstExpr(const clang::Expr *expr) {
 
   if (const auto *ch = llvm::dyn_cast<clang::CharacterLiteral>(e)) {
     unsigned value = ch->getValue();
+    // Clang sign-extends a one-byte literal of (signed) plain char.
+    if (value >= 0xFFFFFF80u)
+      value &= 0xFFu;
     if (ch->getKind() == clang::CharacterLiteralKind::Ascii ||
         ch->getKind() == clang::CharacterLiteralKind::UTF8) {
       cil::Constant c;

@@ -156,7 +156,9 @@ TEST(ConstFold, OffsetofPattern) {
   const Exp *r = constFold(m.a, true, offsetofExp(b));
   EXPECT_EQ(r->constant.intValue, 4);
   EXPECT_EQ(r->constant.ikind, IKind::IUInt);
-  EXPECT_THROW(core_test::stderrOf([&] { constFold(m.a, true, offsetofExp(bf)); }), Errormsg::Error);
+  std::string err = core_test::stderrOf(
+      [&] { EXPECT_THROW(constFold(m.a, true, offsetofExp(bf)), Errormsg::Error); });
+  EXPECT_EQ(err, "\n:-1: Error: Using offset of bitfield\n\n");
   Errormsg::hadErrors = false;
 }
 

@@ -26,7 +26,7 @@ using testing_decl::DeclBuilder;
 using testing_decl::FieldShape;
 
 struct Row {
-  const char *text; // a struct/union definition with a tag
+  std::string text; // a struct/union definition with a tag
   int pack = 0;     // #pragma pack(n) in force, 0 for none
 };
 
@@ -116,6 +116,93 @@ const std::vector<Row> kRows = {
     {"struct s71 { char a; char b[3][5]; short c[2][3]; long double d[2]; }"},
 };
 
+
+// A deterministic generated set on top of the table: random members of
+// random types, bit-fields (zero-width and unnamed ones too), arrays, nested
+// earlier structs, `packed` and `aligned` on fields and structs, #pragma
+// pack, flexible array members.
+std::vector<Row> generatedRows(int count) {
+  unsigned long long state = 0x9e3779b97f4a7c15ULL;
+  auto rnd = [&](int n) {
+    state ^= state << 13;
+    state ^= state >> 7;
+    state ^= state << 17;
+    return static_cast<int>(state % static_cast<unsigned long long>(n));
+  };
+  struct IntType {
+    const char *name;
+    int bits;
+  };
+  const IntType ints[] = {{"char", 8},      {"unsigned char", 8},      {"short", 16},
+                          {"unsigned short", 16}, {"int", 32},        {"unsigned", 32},
+                          {"long", 32},     {"long long", 64},         {"unsigned long long", 64},
+                          {"_Bool", 1}};
+  const char *others[] = {"float", "double", "long double", "char*", "ll8", "i2", "d2", "c4"};
+  std::vector<Row> rows;
+  std::vector<std::string> nestable; // tags without a flexible array member
+  for (int k = 0; k < count; ++k) {
+    const bool isStruct = rnd(4) != 0;
+    std::string tag = std::string(isStruct ? "g" : "h") + std::to_string(k);
+    std::string text = std::string(isStruct ? "struct " : "union ") + tag + " { ";
+    const int nfields = 1 + rnd(6);
+    bool flexible = false;
+    bool named = false; // a flexible array member needs a named member before it
+    for (int i = 0; i < nfields; ++i) {
+      std::string name = "f" + std::to_string(i);
+      int pick = rnd(10);
+      if (pick < 5) { // a bit-field
+        const IntType &it = ints[rnd(10)];
+        int width = rnd(it.bits + 1);
+        if (width == 0 || rnd(8) == 0)
+          text += std::string(it.name) + " : " + std::to_string(width) + "; ";
+        else {
+          text += std::string(it.name) + " " + name + " : " + std::to_string(width) + "; ";
+          named = true;
+        }
+        continue;
+      }
+      std::string type;
+      if (pick < 7)
+        type = ints[rnd(9)].name;
+      else if (pick < 9 || nestable.empty())
+        type = others[rnd(8)];
+      else
+        type = nestable[rnd(static_cast<int>(nestable.size()))];
+      text += type + " " + name;
+      if (isStruct && named && i == nfields - 1 && rnd(6) == 0) {
+        text += "[]";
+        flexible = true;
+      } else if (rnd(5) == 0) {
+        text += "[" + std::to_string(1 + rnd(3)) + "]";
+      }
+      if (rnd(8) == 0)
+        text += " __attribute__((aligned(" + std::to_string(1 << rnd(5)) + ")))";
+      else if (rnd(10) == 0)
+        text += " __attribute__((packed))";
+      text += "; ";
+      named = true;
+    }
+    text += "}";
+    int attr = rnd(10);
+    if (attr == 0)
+      text += " __attribute__((packed))";
+    else if (attr == 1)
+      text += " __attribute__((aligned(" + std::to_string(1 << rnd(5)) + ")))";
+    int pack = rnd(6) == 0 ? (1 << rnd(4)) : 0;
+    rows.push_back({text, pack});
+    if (!flexible)
+      nestable.push_back(std::string(isStruct ? "struct " : "union ") + tag);
+  }
+  return rows;
+}
+
+std::vector<Row> allRows() {
+  std::vector<Row> rows = kRows;
+  for (Row &r : generatedRows(300))
+    rows.push_back(std::move(r));
+  return rows;
+}
+
 // Basic types: sizeof and _Alignof of each, as the machine table says.
 const std::vector<const char *> kBasic = {
     "char", "signed char", "unsigned char", "_Bool", "short", "unsigned short", "int",
@@ -152,6 +239,7 @@ protected:
     std::vector<FieldShape> fields;
   };
   std::vector<Built> built;
+  std::vector<Row> rows;
 
   void SetUp() override {
     using cil::mkAttr;
@@ -165,11 +253,12 @@ protected:
     builder.addTypedef("i16", aligned(cil::intType(), 16));
     // Rows may use tags of later rows (s21 in s50): build the tags in an
     // order where each use follows its definition.
+    rows = allRows();
     std::vector<const Row *> order;
-    for (const Row &r : kRows)
+    for (const Row &r : rows)
       if (std::string(r.text).find("struct s21 ") == 0 || std::string(r.text).find("struct s10 ") == 0)
         order.push_back(&r);
-    for (const Row &r : kRows)
+    for (const Row &r : rows)
       if (std::find(order.begin(), order.end(), &r) == order.end())
         order.push_back(&r);
     for (const Row *r : order) {
@@ -191,7 +280,7 @@ protected:
     // Definitions in dependency order (the order of `built`).
     for (const Built &b : built) {
       const Row *row = nullptr;
-      for (const Row &r : kRows)
+      for (const Row &r : rows)
         if (builderTag(r.text) == b.cname)
           row = &r;
       if (row->pack)
@@ -299,7 +388,7 @@ TEST_F(LayoutAgainstGcc, SizesAlignmentsAndOffsetsEqualGcc) {
       ++checked;
     }
   }
-  EXPECT_GT(checked, 150);
+  EXPECT_GT(checked, 1000);
 }
 
 } // namespace

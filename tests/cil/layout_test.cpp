@@ -4,6 +4,7 @@
 #include "core_model.h"
 #include "decl_builder.h"
 
+#include "cil/builtins.h"
 #include "cil/cil.h"
 
 #include <gtest/gtest.h>
@@ -141,6 +142,58 @@ TEST(Layout, EnumsFollowGcc) {
   EXPECT_EQ(bitsSizeOf(mkEnum({-1, 100}, true)), 8);
   EXPECT_EQ(bitsSizeOf(mkEnum({-1, 200}, true)), 16);
   EXPECT_EQ(alignOf_int(mkEnum({0, 70000}, true)), 4);
+}
+
+} // namespace
+
+namespace {
+
+using namespace cil;
+
+// Sets MSVC mode for the scope of a test.
+struct MsvcMode {
+  MsvcMode() { cil::msvcMode = true; }
+  ~MsvcMode() { cil::msvcMode = false; }
+};
+
+TEST(LayoutMsvc, BitFieldsShareUnitsOnlyWithSameSizedNeighbours) {
+  core_test::Model m;
+  testing_decl::DeclBuilder b(m.a);
+  MsvcMode msvc;
+  std::vector<testing_decl::FieldShape> f;
+  const Type *s1 = b.comp("struct m1 { char a; int b:4; int c:4; char d; }", 0, &f);
+  EXPECT_EQ(bitsOffset(s1, mkField(m.a, f[1].field)), (std::pair<int, int>{32, 4}));
+  EXPECT_EQ(bitsOffset(s1, mkField(m.a, f[2].field)), (std::pair<int, int>{36, 4}));
+  EXPECT_EQ(bitsOffset(s1, mkField(m.a, f[3].field)).first, 64);
+  EXPECT_EQ(bitsSizeOf(s1), 96);
+  f.clear();
+  const Type *s2 = b.comp("struct m2 { short a:4; int b:4; }", 0, &f);
+  EXPECT_EQ(bitsOffset(s2, mkField(m.a, f[1].field)).first, 32);
+  EXPECT_EQ(bitsSizeOf(s2), 64);
+  f.clear();
+  const Type *s3 = b.comp("struct m3 { char a; int :0; char b; }", 0, &f);
+  EXPECT_EQ(bitsOffset(s3, mkField(m.a, f[2].field)).first, 8);
+  EXPECT_EQ(bitsSizeOf(s3), 16);
+  f.clear();
+  const Type *s4 = b.comp("struct m4 { int a:3; int :0; int c:3; }", 0, &f);
+  EXPECT_EQ(bitsOffset(s4, mkField(m.a, f[2].field)).first, 32);
+  EXPECT_EQ(bitsSizeOf(s4), 64);
+  EXPECT_EQ(bitsSizeOf(b.comp("struct m5 { int :0; }")), 32);
+  // Packing attributes play no part.
+  EXPECT_EQ(bitsSizeOf(b.comp("struct m6 { char a; int b; } __attribute__((packed))")), 64);
+}
+
+TEST(LayoutMsvc, FunctionsAndEmptyStructsHaveNoSize) {
+  core_test::Model m;
+  testing_decl::DeclBuilder b(m.a);
+  MsvcMode msvc;
+  const Type *fn = mkFunType(m.a, intType(), std::nullopt, false);
+  EXPECT_THROW(bitsSizeOf(fn), SizeOfError);
+  EXPECT_THROW(alignOf_int(fn), SizeOfError);
+  EXPECT_THROW(bitsSizeOf(b.comp("struct m7 { }")), SizeOfError);
+  // Basic sizes stay those of the GCC table.
+  EXPECT_EQ(bitsSizeOf(floatTypeOfKind(FKind::FLongDouble)), 96);
+  EXPECT_EQ(alignOf_int(intTypeOfKind(IKind::ILongLong)), 4);
 }
 
 } // namespace

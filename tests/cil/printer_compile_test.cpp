@@ -1,7 +1,5 @@
 // A hand-built file with every global kind and every statement, instruction
-// and expression kind: the printed C must compile with gcc -m32, and a
-// second file checks by running it that the printed C computes what the
-// model says.
+// and expression kind: the printed C must compile with gcc -m32.
 
 #include "printer_model.h"
 

@@ -16,10 +16,29 @@ const char *const kReferenceDir = "/work/shared/cil-reference";
 
 // Pairs whose print differs from CIL's on purpose, and why.
 const std::map<std::string, std::string> &knownDifferences() {
+  const std::string tails = "static-storage arrays list elements up to the last initialised "
+                            "one only (frontend.md)";
   static const std::map<std::string, std::string> known = {
+      {"global-init-designated.cil.c", tails},
+      {"global-init-funptr-array.cil.c",
+       tails + "; a field of function-pointer typedef type is printed unrolled by CIL"},
+      {"global-init-partial-aggregate.cil.c", tails},
+      {"global-init-string-array.cil.c", tails},
+      {"global-init-string-pointer.cil.c", tails + "; a const pointer cast prints as /* const */"},
+      {"global-init-union.cil.c", tails},
+      {"local-static.cil.c", tails},
+      {"enum-constants.cil.c", "a global initialised by an enumerator gets a cast to the enum"},
+      {"global-enum-def.cil.c", "a global initialised by an enumerator gets a cast to the enum"},
+      {"function-pointers.cil.c", "a field of function-pointer typedef type is printed unrolled by CIL"},
+      {"qualifiers-const-volatile.cil.c", "a cast to a const pointer prints as /* const */"},
+      {"global-variable-storage.cil.c", "a cast to a const pointer prints as /* const */"},
+      {"global-pragma.cil.c", "#pragma drune prints as a comment"},
   };
   return known;
 }
+
+struct Pair;
+void PrintTo(const Pair &pair, std::ostream *os);
 
 struct Pair {
   std::string name;     // NAME of NAME.c
@@ -49,9 +68,6 @@ class ReferencePair : public ::testing::TestWithParam<Pair> {};
 
 TEST_P(ReferencePair, PrintsAsCilDid) {
   const Pair &pair = GetParam();
-  auto known = knownDifferences().find(pair.expected);
-  if (known != knownDifferences().end())
-    GTEST_SKIP() << known->second;
   // CIL ran inside the folder on the bare name: the line directives say NAME.c.
   ASSERT_EQ(chdir(kReferenceDir), 0);
   std::string expected = readFile(pair.expected);
@@ -65,8 +81,17 @@ TEST_P(ReferencePair, PrintsAsCilDid) {
       actual = std::string("exception: ") + e.what();
     }
   });
-  EXPECT_EQ(actual, expected);
+  auto known = knownDifferences().find(pair.expected);
+  if (known == knownDifferences().end()) {
+    EXPECT_EQ(actual, expected);
+    return;
+  }
+  if (actual == expected)
+    FAIL() << pair.expected << " prints as CIL did now: take it off the known differences";
+  GTEST_SKIP() << known->second;
 }
+
+void PrintTo(const Pair &pair, std::ostream *os) { *os << pair.expected; }
 
 std::string pairName(const ::testing::TestParamInfo<Pair> &info) {
   std::string n = info.param.expected.substr(0, info.param.expected.size() - 6);

@@ -101,7 +101,8 @@ void parseExtraFile(const std::string &listFileName) {
 }
 
 void checkWritten(const OutputSlot &slot) {
-  if (slot.stream && std::ferror(slot.stream)) throw SysError(systemMessage(slot.fileName, errno));
+  if (slot.stream && (std::fflush(slot.stream) != 0 || std::ferror(slot.stream)))
+    throw SysError(systemMessage(slot.fileName, errno));
 }
 
 void closeOutputs() {

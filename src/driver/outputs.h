@@ -58,7 +58,7 @@ void parseExtraFile(const std::string &listFileName);
 // line feed and carriage return.
 void scan(std::string_view line);
 
-// Throws SysError when writing to the slot's stream has failed.
+// Flushes the slot's stream; throws SysError when writing to it has failed.
 void checkWritten(const OutputSlot &slot);
 
 // End of the run: closes the log when it is not standard error, then the cil,

@@ -122,7 +122,10 @@ const std::vector<Row> kRows = {
 // earlier structs, `packed` and `aligned` on fields and structs, #pragma
 // pack, flexible array members.
 std::vector<Row> generatedRows(int count) {
+  // VARNEL_LAYOUT_SEED picks another generated set (for exploring by hand).
   unsigned long long state = 0x9e3779b97f4a7c15ULL;
+  if (const char *seed = std::getenv("VARNEL_LAYOUT_SEED"))
+    state ^= std::strtoull(seed, nullptr, 0) * 0xbf58476d1ce4e5b9ULL;
   auto rnd = [&](int n) {
     state ^= state << 13;
     state ^= state >> 7;
@@ -169,10 +172,11 @@ std::vector<Row> generatedRows(int count) {
       else
         type = nestable[rnd(static_cast<int>(nestable.size()))];
       text += type + " " + name;
-      if (isStruct && named && i == nfields - 1 && rnd(6) == 0) {
+      const bool arrayOk = type != "c4"; // gcc: element alignment above its size
+      if (isStruct && named && arrayOk && i == nfields - 1 && rnd(6) == 0) {
         text += "[]";
         flexible = true;
-      } else if (rnd(5) == 0) {
+      } else if (arrayOk && rnd(5) == 0) {
         text += "[" + std::to_string(1 + rnd(3)) + "]";
       }
       if (rnd(8) == 0)

@@ -69,7 +69,9 @@ inline std::string convertAndPrint(const std::string &source) {
   auto file = convert(path);
   if (!file)
     return "<raised Errormsg.Error>";
-  return print(*file, cil::LineDirectiveStyle::None);
+  std::string text = print(*file, cil::LineDirectiveStyle::None);
+  size_t start = text.find_first_not_of('\n');
+  return start == std::string::npos ? std::string() : text.substr(start);
 }
 
 } // namespace frontc_test

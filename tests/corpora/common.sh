@@ -1,0 +1,59 @@
+# Shared by the corpus checks: fetching, merging with varnel, building and
+# running under qemu-i386, comparing with the original program.
+set -euo pipefail
+
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+fetch=${GET_DEBIAN_SOURCE:-$root/../shared/corpora/get-debian-source}
+
+# usage: setup VARNEL  -- sets $varnel and a fresh $work folder (kept with KEEP=1)
+setup() {
+  [ $# -ge 1 ] || { echo "usage: $0 VARNEL" >&2; exit 2; }
+  varnel=$(realpath "$1")
+  work=$(mktemp -d "${TMPDIR:-/tmp}/varnel-corpus.XXXXXX")
+  if [ -z "${KEEP:-}" ]; then trap 'rm -rf "$work"' EXIT; else echo "work folder: $work" >&2; fi
+}
+
+# usage: merge OUT.c VARNEL-OPTIONS... FILES...
+merge() {
+  local out=$1
+  shift
+  "$varnel" --onlyMerge --mergedout "$out" "$@" >"$work/varnel.log" 2>&1 || {
+    cat "$work/varnel.log" >&2
+    echo "FAIL: varnel could not merge" >&2
+    exit 1
+  }
+  if grep -q "Error" "$work/varnel.log"; then
+    cat "$work/varnel.log" >&2
+    echo "FAIL: varnel reported errors" >&2
+    exit 1
+  fi
+}
+
+# usage: build NAME GCC-ARGS...  -- builds $work/NAME with gcc -m32
+build() {
+  local name=$1
+  shift
+  gcc -m32 -w -o "$work/$name" "$@" -lm >"$work/$name.gcc.log" 2>&1 || {
+    cat "$work/$name.gcc.log" >&2
+    echo "FAIL: gcc -m32 could not build $name" >&2
+    exit 1
+  }
+}
+
+# usage: run NAME ARGS...  -- runs $work/NAME in its own folder; output in $work/NAME.out
+run() {
+  local name=$1
+  shift
+  mkdir -p "$work/$name.dir"
+  local status=0
+  (cd "$work/$name.dir" && qemu-i386 "$work/$name" "$@") >"$work/$name.out" 2>&1 || status=$?
+  echo "exit status $status" >>"$work/$name.out"
+}
+
+# usage: compare  -- the merged program's output equals the original's
+compare() {
+  if ! diff -u "$work/original.out" "$work/merged.out" >&2; then
+    echo "FAIL: the merged program behaves differently" >&2
+    exit 1
+  fi
+}

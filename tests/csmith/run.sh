@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# Differential test of the front end on csmith programs: each program is
+# printed through varnel's front end (cilprint), both versions are compiled
+# with gcc -m32 -O0 and run under qemu-i386, and their checksums compared.
+#
+# usage: tests/csmith/run.sh N [FIRST]      seeds FIRST..N (FIRST defaults to 1)
+# env:   CILPRINT  the cilprint tool (default: build-bodies/cilprint)
+#        WORKDIR   where programs and outputs go (default: a temporary dir)
+set -uo pipefail
+root=$(cd "$(dirname "$0")/../.." && pwd)
+last=${1:?usage: run.sh N [FIRST]}
+first=${2:-1}
+cilprint=${CILPRINT:-$root/build-bodies/cilprint}
+work=${WORKDIR:-$(mktemp -d)}
+include=$(ls -d /usr/include/csmith* | head -n 1)
+cflags=(-m32 -w -O0 -I"$include")
+
+pass=0; fail=0; skipped=0
+for ((seed = first; seed <= last; seed++)); do
+  src=$work/s$seed.c
+  csmith --seed "$seed" > "$src" 2>/dev/null || { echo "seed $seed: csmith failed"; ((skipped++)); continue; }
+  if ! gcc "${cflags[@]}" "$src" -o "$work/s$seed.orig" 2>/dev/null; then
+    echo "seed $seed: original does not compile"; ((skipped++)); continue
+  fi
+  expected=$(timeout 60 qemu-i386 "$work/s$seed.orig" 2>/dev/null)
+  if [[ $? -ne 0 || -z $expected ]]; then
+    echo "seed $seed: original times out or fails"; ((skipped++)); continue
+  fi
+  if ! "$cilprint" "$src" > "$work/s$seed.cil.c" 2> "$work/s$seed.err"; then
+    echo "seed $seed: FAIL (front end: $(head -c 200 "$work/s$seed.err" | tr '\n' ' '))"; ((fail++)); continue
+  fi
+  if ! gcc "${cflags[@]}" "$work/s$seed.cil.c" -o "$work/s$seed.cil" 2> "$work/s$seed.gcc"; then
+    echo "seed $seed: FAIL (printed C does not compile: $(grep -m1 error "$work/s$seed.gcc"))"; ((fail++)); continue
+  fi
+  actual=$(timeout 60 qemu-i386 "$work/s$seed.cil" 2>/dev/null)
+  if [[ "$actual" == "$expected" ]]; then
+    ((pass++))
+  else
+    echo "seed $seed: FAIL (checksum: expected '${expected//$'\n'/ }' got '${actual//$'\n'/ }')"; ((fail++))
+  fi
+done
+echo "csmith seeds $first..$last: $pass passed, $fail failed, $skipped skipped (work dir $work)"
+[[ $fail -eq 0 ]]

@@ -21,8 +21,7 @@ void initCIL() {
   }();
   auto &table = gccBuiltins();
   table.clear();
-  if (msvcMode)
-    return;
+  if (msvcMode) return;
   const Type *longDouble = mkFloatType(arena, FKind::FLongDouble);
   table["__builtin_next_arg"] = {vaList, {}};
   table["__builtin_constant_p"] = {intType(), {intType()}};

@@ -3,6 +3,8 @@
 #include "cil/errormsg.h"
 #include "driver/options.h"
 
+#include <stdio_ext.h>
+
 #include <cerrno>
 #include <cstring>
 #include <optional>
@@ -100,9 +102,19 @@ void parseExtraFile(const std::string &listFileName) {
   if (failed) cannotFind();
 }
 
-void checkWritten(const OutputSlot &slot) {
-  if (slot.stream && (std::fflush(slot.stream) != 0 || std::ferror(slot.stream)))
-    throw SysError(systemMessage(slot.fileName, errno));
+void checkWritten(OutputSlot &slot) {
+  if (!slot.stream || (std::fflush(slot.stream) == 0 && !std::ferror(slot.stream))) return;
+  SysError failure(systemMessage(slot.fileName, errno));
+  // The failure is reported once: the stream is given up, and the end of the
+  // run does not try to write it out again.
+  if (slot.stream == stdout) {
+    __fpurge(stdout);
+    std::clearerr(stdout);
+  } else {
+    std::fclose(slot.stream);
+  }
+  slot.stream = nullptr;
+  throw failure;
 }
 
 void closeOutputs() {

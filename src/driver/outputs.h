@@ -58,8 +58,9 @@ void parseExtraFile(const std::string &listFileName);
 // line feed and carriage return.
 void scan(std::string_view line);
 
-// Flushes the slot's stream; throws SysError when writing to it has failed.
-void checkWritten(const OutputSlot &slot);
+// Flushes the slot's stream; when writing to it has failed, gives the
+// stream up (the slot is emptied) and throws SysError.
+void checkWritten(OutputSlot &slot);
 
 // End of the run: closes the log when it is not standard error, then the cil,
 // merger, globinit and varnel outputs that are present. A slot that holds

@@ -22,16 +22,13 @@ namespace Frontc {
 namespace {
 
 cil::Location presumedLocation(const clang::SourceManager &sm, clang::SourceLocation loc) {
-  if (loc.isInvalid())
-    return cil::locUnknown;
+  if (loc.isInvalid()) return cil::locUnknown;
   clang::SourceLocation expansion = sm.getExpansionLoc(loc);
   clang::PresumedLoc presumed = sm.getPresumedLoc(expansion);
-  if (presumed.isInvalid())
-    return cil::locUnknown;
+  if (presumed.isInvalid()) return cil::locUnknown;
   std::string name = presumed.getFilename();
   for (char &c : name)
-    if (c == '\\')
-      c = '/';
+    if (c == '\\') c = '/';
   return {static_cast<int>(presumed.getLine()), cil::internFileName(name),
           static_cast<int>(sm.getFileOffset(expansion))};
 }
@@ -73,8 +70,7 @@ public:
     clang::SourceLocation spelling = sm_.getSpellingLoc(loc);
     bool invalid = false;
     const char *p = sm_.getCharacterData(spelling, &invalid);
-    if (invalid || !p)
-      return;
+    if (invalid || !p) return;
     std::string text = kind == clang::PIK_HashPragma ? hashPragmaText(p) : operatorPragmaText(p);
     out_.push_back({loc, std::move(text)});
   }
@@ -84,20 +80,17 @@ private:
 
   // `# pragma text` up to the end of the line, continuations joined.
   static std::string hashPragmaText(const char *p) {
-    if (*p == '#')
-      ++p;
+    if (*p == '#') ++p;
     while (isBlank(*p))
       ++p;
-    if (std::string_view(p, 6) == "pragma")
-      p += 6;
+    if (std::string_view(p, 6) == "pragma") p += 6;
     std::string text;
     for (; *p && *p != '\n'; ++p) {
       if (*p == '\\' && (p[1] == '\n' || (p[1] == '\r' && p[2] == '\n'))) {
         p += p[1] == '\r' ? 2 : 1;
         continue;
       }
-      if (*p != '\r')
-        text += *p;
+      if (*p != '\r') text += *p;
     }
     return trim(text);
   }
@@ -106,12 +99,10 @@ private:
   static std::string operatorPragmaText(const char *p) {
     while (*p && *p != '"' && *p != '\n')
       ++p;
-    if (*p != '"')
-      return {};
+    if (*p != '"') return {};
     std::string text;
     for (++p; *p && *p != '"' && *p != '\n'; ++p) {
-      if (*p == '\\' && (p[1] == '"' || p[1] == '\\'))
-        ++p;
+      if (*p == '\\' && (p[1] == '"' || p[1] == '\\')) ++p;
       text += *p;
     }
     return trim(text);
@@ -125,10 +116,8 @@ private:
       --e;
     // Comments after the pragma are not part of it.
     std::string out = s.substr(b, e - b);
-    if (size_t c = out.find("//"); c != std::string::npos)
-      out = trim(out.substr(0, c));
-    if (size_t c = out.find("/*"); c != std::string::npos)
-      out = trim(out.substr(0, c));
+    if (size_t c = out.find("//"); c != std::string::npos) out = trim(out.substr(0, c));
+    if (size_t c = out.find("/*"); c != std::string::npos) out = trim(out.substr(0, c));
     return out;
   }
 
@@ -152,24 +141,22 @@ private:
   std::vector<RecordedPragma> &pragmas_;
 };
 
-[[noreturn]] void fail(const std::string &message) { Errormsg::error(message); }
+[[noreturn]] void fail(const std::string &message) {
+  Errormsg::error(message);
+}
 
 // Missing files, directories and binary data get a clear message before
 // Clang sees them.
 void checkReadable(const std::string &fileName) {
   struct stat st;
-  if (::stat(fileName.c_str(), &st) != 0)
-    fail("Cannot open " + fileName + ": no such file");
-  if (S_ISDIR(st.st_mode))
-    fail("Cannot parse " + fileName + ": it is a directory");
+  if (::stat(fileName.c_str(), &st) != 0) fail("Cannot open " + fileName + ": no such file");
+  if (S_ISDIR(st.st_mode)) fail("Cannot parse " + fileName + ": it is a directory");
   std::ifstream in(fileName, std::ios::binary);
-  if (!in)
-    fail("Cannot open " + fileName + " for reading");
+  if (!in) fail("Cannot open " + fileName + " for reading");
   char buffer[4096];
   in.read(buffer, sizeof buffer);
   for (std::streamsize i = 0; i < in.gcount(); ++i)
-    if (buffer[i] == '\0')
-      fail("Cannot parse " + fileName + ": it is a binary file, not C source");
+    if (buffer[i] == '\0') fail("Cannot parse " + fileName + ": it is a binary file, not C source");
 }
 
 } // namespace
@@ -177,11 +164,12 @@ void checkReadable(const std::string &fileName) {
 ParsedUnit::ParsedUnit() = default;
 
 ParsedUnit::~ParsedUnit() {
-  if (action && compiler)
-    action->EndSourceFile();
+  if (action && compiler) action->EndSourceFile();
 }
 
-clang::ASTContext &ParsedUnit::context() { return compiler->getASTContext(); }
+clang::ASTContext &ParsedUnit::context() {
+  return compiler->getASTContext();
+}
 
 std::unique_ptr<ParsedUnit> parseWithClang(const std::string &fileName) {
   checkReadable(fileName);
@@ -221,25 +209,20 @@ std::unique_ptr<ParsedUnit> parseWithClang(const std::string &fileName) {
   invocationOptions.Diags = &ci.getDiagnostics();
   std::shared_ptr<clang::CompilerInvocation> invocation =
       clang::createInvocation(args, invocationOptions);
-  if (!invocation)
-    fail("Cannot set up the C parser for " + fileName);
+  if (!invocation) fail("Cannot set up the C parser for " + fileName);
   ci.setInvocation(std::move(invocation));
-  if (!ci.createTarget())
-    fail("Cannot set up the target i386-pc-linux-gnu");
+  if (!ci.createTarget()) fail("Cannot set up the target i386-pc-linux-gnu");
 
   auto action = std::make_unique<KeepAstAction>(unit->pragmas);
-  if (ci.getFrontendOpts().Inputs.empty())
-    fail("No input for the C parser");
+  if (ci.getFrontendOpts().Inputs.empty()) fail("No input for the C parser");
   const clang::FrontendInputFile input = ci.getFrontendOpts().Inputs[0];
-  if (!action->BeginSourceFile(ci, input))
-    Errormsg::s();
+  if (!action->BeginSourceFile(ci, input)) Errormsg::s();
   unit->action = std::move(action);
   if (llvm::Error err = unit->action->Execute()) {
     std::string message = llvm::toString(std::move(err));
     fail("Parsing " + fileName + " failed: " + message);
   }
-  if (ci.getDiagnostics().hasErrorOccurred())
-    Errormsg::s();
+  if (ci.getDiagnostics().hasErrorOccurred()) Errormsg::s();
   return unit;
 }
 

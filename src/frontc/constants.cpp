@@ -18,10 +18,8 @@ namespace {
 // operand's attributes; the others stay as they are.
 const cil::Type *promote(cil::Arena &a, const cil::Type *t) {
   const cil::Type *u = cil::unrollType(t);
-  if (u->kind == cil::Type::TEnum)
-    return cil::mkIntType(a, cil::IKind::IInt, u->attrs);
-  if (u->kind != cil::Type::TInt)
-    return t;
+  if (u->kind == cil::Type::TEnum) return cil::mkIntType(a, cil::IKind::IInt, u->attrs);
+  if (u->kind != cil::Type::TInt) return t;
   switch (u->ikind) {
   case cil::IKind::IChar:
   case cil::IKind::ISChar:
@@ -39,27 +37,21 @@ const cil::Type *promote(cil::Arena &a, const cil::Type *t) {
 const cil::Type *arithmeticConversion(cil::Arena &a, const cil::Type *t1, const cil::Type *t2) {
   const cil::Type *u1 = cil::unrollType(t1), *u2 = cil::unrollType(t2);
   for (cil::FKind k : {cil::FKind::FLongDouble, cil::FKind::FDouble, cil::FKind::FFloat}) {
-    if (u1->kind == cil::Type::TFloat && u1->fkind == k)
-      return t1;
-    if (u2->kind == cil::Type::TFloat && u2->fkind == k)
-      return t2;
+    if (u1->kind == cil::Type::TFloat && u1->fkind == k) return t1;
+    if (u2->kind == cil::Type::TFloat && u2->fkind == k) return t2;
   }
   const cil::Type *p1 = promote(a, t1), *p2 = promote(a, t2);
   cil::IKind k1 = cil::unrollType(p1)->ikind, k2 = cil::unrollType(p2)->ikind;
   for (cil::IKind k : {cil::IKind::IULongLong, cil::IKind::ILongLong, cil::IKind::IULong}) {
-    if (k1 == k)
-      return p1;
-    if (k2 == k)
-      return p2;
+    if (k1 == k) return p1;
+    if (k2 == k) return p2;
   }
   if ((k1 == cil::IKind::ILong && k2 == cil::IKind::IUInt) ||
       (k2 == cil::IKind::ILong && k1 == cil::IKind::IUInt))
     return cil::mkIntType(a, cil::IKind::IULong);
   for (cil::IKind k : {cil::IKind::ILong, cil::IKind::IUInt}) {
-    if (k1 == k)
-      return p1;
-    if (k2 == k)
-      return p2;
+    if (k1 == k) return p1;
+    if (k2 == k) return p2;
   }
   return p1;
 }
@@ -127,17 +119,14 @@ bool isComparison(cil::BinOp op) {
 } // namespace
 
 const cil::Type *Converter::conversionType(const cil::Exp *e) {
-  if (e->kind == cil::Exp::Const && e->constant.kind == cil::Constant::CChr)
-    return cil::charType();
-  if (cil::Enuminfo *ei = enumeratorEnum(e))
-    return cil::mkEnumType(arena, ei);
+  if (e->kind == cil::Exp::Const && e->constant.kind == cil::Constant::CChr) return cil::charType();
+  if (cil::Enuminfo *ei = enumeratorEnum(e)) return cil::mkEnumType(arena, ei);
   return cil::typeOf(e);
 }
 
 const cil::Exp *Converter::plainCast(const cil::Exp *e, const cil::Type *to) {
   const cil::Type *from = conversionType(e);
-  if (cil::typeSigEqual(from, to))
-    return e;
+  if (cil::typeSigEqual(from, to)) return e;
   if (to->kind == cil::Type::TInt && to->attrs.empty() && e->kind == cil::Exp::Const &&
       e->constant.kind == cil::Constant::CInt64)
     return cil::kinteger(arena, to->ikind, e->constant.intValue);
@@ -204,8 +193,7 @@ const cil::Exp *Converter::integerLiteral(const clang::IntegerLiteral *lit) {
       fits = true;
       break;
     }
-    if (fits)
-      return cil::kinteger(arena, k, static_cast<long long>(value));
+    if (fits) return cil::kinteger(arena, k, static_cast<long long>(value));
   }
   return cil::kinteger(arena, K::IULongLong, static_cast<long long>(value));
 }
@@ -217,17 +205,14 @@ const cil::Exp *Converter::convertConstExpr(const clang::Expr *expr) {
     switch (ic->getCastKind()) {
     case clang::CK_ArrayToPointerDecay: {
       const clang::Expr *sub = skipTransparent(ic->getSubExpr());
-      if (llvm::isa<clang::StringLiteral>(sub))
-        return convertConstExpr(sub);
+      if (llvm::isa<clang::StringLiteral>(sub)) return convertConstExpr(sub);
       const cil::Lval *lv = convertConstLval(sub);
-      if (lv->host == cil::Lval::Var && lv->var)
-        lv->var->vaddrof = true;
+      if (lv->host == cil::Lval::Var && lv->var) lv->var->vaddrof = true;
       return cil::mkStartOf(arena, lv);
     }
     case clang::CK_FunctionToPointerDecay: {
       const cil::Lval *lv = convertConstLval(ic->getSubExpr());
-      if (lv->host == cil::Lval::Var && lv->var)
-        lv->var->vaddrof = true;
+      if (lv->host == cil::Lval::Var && lv->var) lv->var->vaddrof = true;
       return cil::mkAddrOf(arena, lv);
     }
     case clang::CK_LValueToRValue:
@@ -237,14 +222,12 @@ const cil::Exp *Converter::convertConstExpr(const clang::Expr *expr) {
     }
   }
 
-  if (const auto *lit = llvm::dyn_cast<clang::IntegerLiteral>(e))
-    return integerLiteral(lit);
+  if (const auto *lit = llvm::dyn_cast<clang::IntegerLiteral>(e)) return integerLiteral(lit);
 
   if (const auto *ch = llvm::dyn_cast<clang::CharacterLiteral>(e)) {
     unsigned value = ch->getValue();
     // Clang sign-extends a one-byte literal of (signed) plain char.
-    if (value >= 0xFFFFFF80u)
-      value &= 0xFFu;
+    if (value >= 0xFFFFFF80u) value &= 0xFFu;
     if (ch->getKind() == clang::CharacterLiteralKind::Ascii ||
         ch->getKind() == clang::CharacterLiteralKind::UTF8) {
       cil::Constant c;
@@ -269,8 +252,7 @@ const cil::Exp *Converter::convertConstExpr(const clang::Expr *expr) {
     const cil::Type *t = convertType(fl->getType());
     c.fkind = t->kind == cil::Type::TFloat ? t->fkind : cil::FKind::FDouble;
     c.realValue = fl->getValueAsApproximateDouble();
-    if (!invalid)
-      c.text = spelling.str();
+    if (!invalid) c.text = spelling.str();
     return cil::mkConst(arena, c);
   }
 
@@ -297,11 +279,9 @@ const cil::Exp *Converter::convertConstExpr(const clang::Expr *expr) {
   if (const auto *cast = llvm::dyn_cast<clang::CStyleCastExpr>(e)) {
     const cil::Type *to = convertType(cast->getTypeAsWritten());
     const cil::Exp *sub = convertConstExpr(cast->getSubExpr());
-    if (cil::unrollType(to)->kind == cil::Type::TVoid)
-      return sub;
+    if (cil::unrollType(to)->kind == cil::Type::TVoid) return sub;
     const cil::Type *from = conversionType(sub);
-    if (cil::typeSigEqual(from, to))
-      return sub;
+    if (cil::typeSigEqual(from, to)) return sub;
     const cil::Type *target = cil::unrollType(to);
     const cil::Type *ufrom = cil::unrollType(from);
     if (ufrom->kind == cil::Type::TInt && target->kind == cil::Type::TInt &&
@@ -336,8 +316,7 @@ const cil::Exp *Converter::convertConstExpr(const clang::Expr *expr) {
     }
     case clang::UO_LNot: {
       const cil::Exp *sub = cil::constFold(arena, true, convertConstExpr(un->getSubExpr()));
-      if (auto v = cil::isInteger(sub))
-        return cil::integer(arena, *v == 0 ? 1 : 0);
+      if (auto v = cil::isInteger(sub)) return cil::integer(arena, *v == 0 ? 1 : 0);
       const cil::Exp *notE =
           cil::mkUnOp(arena, cil::UnOp::LNot, plainCast(sub, cil::intType()), cil::intType());
       return cil::mkBinOp(arena, cil::BinOp::Ne, notE, cil::zero(), cil::intType());
@@ -349,14 +328,14 @@ const cil::Exp *Converter::convertConstExpr(const clang::Expr *expr) {
           inner && inner->getOpcode() == clang::UO_Deref)
         return convertConstExpr(inner->getSubExpr());
       const cil::Lval *lv = convertConstLval(sub);
-      if (lv->host == cil::Lval::Var && lv->var)
-        lv->var->vaddrof = true;
-      if (lv->offset->kind == cil::Offset::Index && lv->offset->next->kind == cil::Offset::NoOffset) {
+      if (lv->host == cil::Lval::Var && lv->var) lv->var->vaddrof = true;
+      if (lv->offset->kind == cil::Offset::Index &&
+          lv->offset->next->kind == cil::Offset::NoOffset) {
         if (auto idx = cil::isInteger(lv->offset->index); idx && *idx == 0)
-          return cil::mkStartOf(arena, cil::mkLval(arena, lv->host, lv->var, lv->mem, cil::noOffset()));
+          return cil::mkStartOf(arena,
+                                cil::mkLval(arena, lv->host, lv->var, lv->mem, cil::noOffset()));
       }
-      if (lv->host == cil::Lval::Mem && lv->offset->kind == cil::Offset::NoOffset)
-        return lv->mem;
+      if (lv->host == cil::Lval::Mem && lv->offset->kind == cil::Offset::NoOffset) return lv->mem;
       return cil::mkAddrOf(arena, lv);
     }
     case clang::UO_Deref:
@@ -375,8 +354,7 @@ const cil::Exp *Converter::convertConstExpr(const clang::Expr *expr) {
         return cil::integer(arena, k == clang::BO_LOr ? 1 : 0);
       const cil::Exp *r = cil::constFold(arena, true, convertConstExpr(bin->getRHS()));
       auto rv = cil::isInteger(r);
-      if (lv && rv)
-        return cil::integer(arena, *rv != 0 ? 1 : 0);
+      if (lv && rv) return cil::integer(arena, *rv != 0 ? 1 : 0);
       unsupported(bin->getOperatorLoc(), "a logical operator that does not fold to a constant");
     }
     if (k == clang::BO_Comma || bin->isAssignmentOp())
@@ -392,14 +370,14 @@ const cil::Exp *Converter::convertConstExpr(const clang::Expr *expr) {
       result = cil::mkBinOp(arena, op, plainCast(l, pl), plainCast(r, pr), pl);
     } else if ((op == cil::BinOp::PlusA || op == cil::BinOp::MinusA) && (lptr || rptr)) {
       if (lptr && rptr) {
-        result =
-            cil::mkBinOp(arena, cil::BinOp::MinusPP, l, plainCast(r, lt), cil::intType());
+        result = cil::mkBinOp(arena, cil::BinOp::MinusPP, l, plainCast(r, lt), cil::intType());
       } else {
         const cil::Exp *p = lptr ? l : r, *i = lptr ? r : l;
         const cil::Type *pt = lptr ? lt : rt;
         const cil::Type *it = promote(arena, conversionType(i));
-        result = cil::mkBinOp(arena, op == cil::BinOp::PlusA ? cil::BinOp::PlusPI : cil::BinOp::MinusPI,
-                              p, plainCast(i, it), pt);
+        result =
+            cil::mkBinOp(arena, op == cil::BinOp::PlusA ? cil::BinOp::PlusPI : cil::BinOp::MinusPI,
+                         p, plainCast(i, it), pt);
       }
     } else if (isComparison(op) && (lptr || rptr)) {
       result = cil::mkBinOp(arena, op, plainCast(l, cil::uintType()), plainCast(r, cil::uintType()),
@@ -415,16 +393,15 @@ const cil::Exp *Converter::convertConstExpr(const clang::Expr *expr) {
   if (const auto *cond = llvm::dyn_cast<clang::ConditionalOperator>(e)) {
     const cil::Exp *c = cil::constFold(arena, true, convertConstExpr(cond->getCond()));
     auto v = cil::isInteger(c);
-    if (!v)
-      unsupported(cond->getBeginLoc(), "a conditional whose condition is not constant");
+    if (!v) unsupported(cond->getBeginLoc(), "a conditional whose condition is not constant");
     return convertConstExpr(*v ? cond->getTrueExpr() : cond->getFalseExpr());
   }
 
   if (const auto *sz = llvm::dyn_cast<clang::UnaryExprOrTypeTraitExpr>(e)) {
     bool isSize = sz->getKind() == clang::UETT_SizeOf;
-    bool isAlign = sz->getKind() == clang::UETT_AlignOf || sz->getKind() == clang::UETT_PreferredAlignOf;
-    if (!isSize && !isAlign)
-      unsupported(sz->getBeginLoc(), "this type trait");
+    bool isAlign =
+        sz->getKind() == clang::UETT_AlignOf || sz->getKind() == clang::UETT_PreferredAlignOf;
+    if (!isSize && !isAlign) unsupported(sz->getBeginLoc(), "this type trait");
     if (sz->isArgumentType()) {
       const cil::Type *t = convertType(sz->getArgumentType());
       return isSize ? cil::mkSizeOf(arena, t) : cil::mkAlignOf(arena, t);
@@ -451,21 +428,21 @@ const cil::Exp *Converter::convertConstExpr(const clang::Expr *expr) {
         path = cil::addOffset(arena, cil::mkField(arena, fieldinfoFor(node.getField())), path);
       else if (node.getKind() == clang::OffsetOfNode::Array)
         path = cil::addOffset(
-            arena, cil::mkIndex(arena, convertConstExpr(off->getIndexExpr(node.getArrayExprIndex()))),
+            arena,
+            cil::mkIndex(arena, convertConstExpr(off->getIndexExpr(node.getArrayExprIndex()))),
             path);
       else
         unsupported(off->getBeginLoc(), "this form of offsetof");
     }
     const cil::Exp *base = cil::mkCast(arena, cil::mkPtrType(arena, t), cil::zero());
-    return cil::mkCast(arena, cil::uintType(),
-                       cil::mkAddrOf(arena, cil::mkMem(arena, base, path)));
+    return cil::mkCast(arena, cil::uintType(), cil::mkAddrOf(arena, cil::mkMem(arena, base, path)));
   }
 
   if (llvm::isa<clang::ArraySubscriptExpr>(e) || llvm::isa<clang::MemberExpr>(e))
     return cil::mkLvalExp(arena, convertConstLval(e));
 
-  unsupported(e->getBeginLoc(), std::string("the expression ") + e->getStmtClassName() +
-                                    " in a constant context");
+  unsupported(e->getBeginLoc(),
+              std::string("the expression ") + e->getStmtClassName() + " in a constant context");
 }
 
 const cil::Lval *Converter::convertConstLval(const clang::Expr *expr) {
@@ -486,13 +463,11 @@ const cil::Lval *Converter::convertConstLval(const clang::Expr *expr) {
   }
   if (const auto *mem = llvm::dyn_cast<clang::MemberExpr>(e)) {
     const auto *fd = llvm::dyn_cast<clang::FieldDecl>(mem->getMemberDecl());
-    if (!fd)
-      unsupported(mem->getMemberLoc(), "this member access");
+    if (!fd) unsupported(mem->getMemberLoc(), "this member access");
     const cil::Offset *field = cil::mkField(arena, fieldinfoFor(fd));
     if (mem->isArrow()) {
       const cil::Exp *base = convertConstExpr(mem->getBase());
-      if (base->kind == cil::Exp::AddrOf)
-        return cil::addOffsetLval(arena, field, base->lval);
+      if (base->kind == cil::Exp::AddrOf) return cil::addOffsetLval(arena, field, base->lval);
       if (base->kind == cil::Exp::StartOf)
         return cil::addOffsetLval(arena, cil::mkIndex(arena, cil::zero(), field), base->lval);
       return cil::mkMem(arena, base, field);
@@ -502,8 +477,7 @@ const cil::Lval *Converter::convertConstLval(const clang::Expr *expr) {
   if (const auto *sub = llvm::dyn_cast<clang::ArraySubscriptExpr>(e)) {
     const cil::Exp *l = convertConstExpr(sub->getLHS());
     const cil::Exp *r = convertConstExpr(sub->getRHS());
-    if (!cil::isPointerType(conversionType(l)))
-      std::swap(l, r);
+    if (!cil::isPointerType(conversionType(l))) std::swap(l, r);
     if (l->kind == cil::Exp::StartOf)
       return cil::addOffsetLval(arena, cil::mkIndex(arena, r), l->lval);
     return cil::mkMem(arena, cil::mkBinOp(arena, cil::BinOp::IndexPI, l, r, conversionType(l)));
@@ -511,8 +485,7 @@ const cil::Lval *Converter::convertConstLval(const clang::Expr *expr) {
   if (const auto *un = llvm::dyn_cast<clang::UnaryOperator>(e);
       un && un->getOpcode() == clang::UO_Deref) {
     const cil::Exp *addr = convertConstExpr(un->getSubExpr());
-    if (addr->kind == cil::Exp::AddrOf)
-      return addr->lval;
+    if (addr->kind == cil::Exp::AddrOf) return addr->lval;
     if (addr->kind == cil::Exp::StartOf)
       return cil::addOffsetLval(arena, cil::mkIndex(arena, cil::zero()), addr->lval);
     return cil::mkMem(arena, addr);

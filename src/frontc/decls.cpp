@@ -17,16 +17,13 @@ Converter::Converter(ParsedUnit &unit, cil::File &file)
       unit_(unit) {}
 
 cil::Location Converter::location(clang::SourceLocation loc) {
-  if (loc.isInvalid())
-    return cil::locUnknown;
+  if (loc.isInvalid()) return cil::locUnknown;
   clang::SourceLocation expansion = sm.getExpansionLoc(loc);
   clang::PresumedLoc presumed = sm.getPresumedLoc(expansion);
-  if (presumed.isInvalid())
-    return cil::locUnknown;
+  if (presumed.isInvalid()) return cil::locUnknown;
   std::string name = presumed.getFilename();
   for (char &c : name)
-    if (c == '\\')
-      c = '/';
+    if (c == '\\') c = '/';
   return {static_cast<int>(presumed.getLine()), cil::internFileName(name),
           static_cast<int>(sm.getFileOffset(expansion))};
 }
@@ -68,8 +65,7 @@ void Converter::convertFile() {
 
   const clang::TranslationUnitDecl *tu = ctx.getTranslationUnitDecl();
   for (clang::Decl *d : tu->decls()) {
-    if (d->isImplicit())
-      continue;
+    if (d->isImplicit()) continue;
     emitPragmasBefore(d->getBeginLoc());
     cil::currentLoc = declLocation(d);
     // An anonymous tag written in a declaration with declarators is named
@@ -81,8 +77,7 @@ void Converter::convertFile() {
       convertTopLevelDecl(d);
     } catch (const Errormsg::Error &) {
       std::string name;
-      if (const auto *nd = llvm::dyn_cast<clang::NamedDecl>(d))
-        name = nd->getNameAsString();
+      if (const auto *nd = llvm::dyn_cast<clang::NamedDecl>(d)) name = nd->getNameAsString();
       cil::Global *g = pushGlobal(cil::Global::GAsm, cil::currentLoc);
       g->text = "booo - error in global " + name + " (" + cil::d_loc(cil::currentLoc) + ")";
     }
@@ -141,22 +136,17 @@ cil::Storage storageOf(const clang::DeclaratorDecl *d) {
 // array length is filled in, parameter names of the newer declaration win.
 const cil::Type *combineTypes(cil::Arena &a, const cil::Type *oldT, const cil::Type *newT) {
   if (oldT->kind == cil::Type::TFun && newT->kind == cil::Type::TFun) {
-    if (cil::hasAttribute("missingproto", oldT->attrs) || !oldT->params)
-      return newT;
-    if (!newT->params)
-      return oldT;
-    if (oldT->params->size() != newT->params->size())
-      return newT;
+    if (cil::hasAttribute("missingproto", oldT->attrs) || !oldT->params) return newT;
+    if (!newT->params) return oldT;
+    if (oldT->params->size() != newT->params->size()) return newT;
     std::vector<cil::Param> params = *newT->params;
     for (size_t i = 0; i < params.size(); ++i)
-      if (params[i].name.empty())
-        params[i].name = (*oldT->params)[i].name;
+      if (params[i].name.empty()) params[i].name = (*oldT->params)[i].name;
     return cil::mkFunType(a, newT->base, std::move(params), newT->isVarArg,
                           cil::addAttributes(oldT->attrs, newT->attrs));
   }
   if (oldT->kind == cil::Type::TArray && newT->kind == cil::Type::TArray) {
-    if (!oldT->length && newT->length)
-      return newT;
+    if (!oldT->length && newT->length) return newT;
     return oldT;
   }
   return oldT;
@@ -166,8 +156,7 @@ const cil::Type *combineTypes(cil::Arena &a, const cil::Type *oldT, const cil::T
 
 cil::Varinfo *Converter::globalVarinfo(const clang::DeclaratorDecl *d) {
   const clang::Decl *key = d->getCanonicalDecl();
-  if (auto it = varinfos_.find(key); it != varinfos_.end())
-    return it->second;
+  if (auto it = varinfos_.find(key); it != varinfos_.end()) return it->second;
   const auto *fd = llvm::dyn_cast<clang::FunctionDecl>(d);
   std::string name = d->getName().str();
   if (fd && fd->isImplicit()) {
@@ -222,8 +211,7 @@ namespace {
 
 // The storage of a redeclaration (10.2 step 2).
 cil::Storage mergeStorage(cil::Storage oldS, cil::Storage newS) {
-  if (newS == oldS || newS == cil::Storage::Extern)
-    return oldS;
+  if (newS == oldS || newS == cil::Storage::Extern) return oldS;
   return newS;
 }
 
@@ -242,21 +230,18 @@ void Converter::convertGlobalVar(const clang::VarDecl *vd) {
   }
   GlobalState &state = globalStates_[vi];
   if (const clang::Expr *init = vd->getInit()) {
-    if (state.initialised)
-      cil::error("Global " + vi->vname + " was already defined");
+    if (state.initialised) cil::error("Global " + vi->vname + " was already defined");
     const cil::Type *t = vi->vtype;
     const cil::Init *converted = convertInit(init, t, /*staticStorage=*/true);
     vi->vtype = cil::unrollType(t);
-    if (vi->vstorage == cil::Storage::Extern)
-      vi->vstorage = cil::Storage::NoStorage;
+    if (vi->vstorage == cil::Storage::Extern) vi->vstorage = cil::Storage::NoStorage;
     state.initialised = true;
     cil::Global *g = pushGlobal(cil::Global::GVar, cil::currentLoc);
     g->varinfo = vi;
     g->init = converted;
     return;
   }
-  if (state.initialised)
-    return;
+  if (state.initialised) return;
   state.tentative = true;
   if (!known) {
     cil::Global *g = pushGlobal(cil::Global::GVarDecl, cil::currentLoc);
@@ -273,8 +258,7 @@ void Converter::convertPrototype(const clang::FunctionDecl *fd) {
     vi->vstorage = mergeStorage(vi->vstorage, storageOf(fd));
     vi->vattr = cil::addAttributes(vi->vattr, declAttributes(fd).name);
     vi->vtype = combineTypes(arena, vi->vtype, functionType(fd));
-    if (globalStates_[vi].firstDecl)
-      return;
+    if (globalStates_[vi].firstDecl) return;
   }
   cil::Global *g = pushGlobal(cil::Global::GVarDecl, cil::currentLoc);
   g->varinfo = vi;
@@ -283,8 +267,7 @@ void Converter::convertPrototype(const clang::FunctionDecl *fd) {
 
 void Converter::convertTypedef(const clang::TypedefNameDecl *td) {
   const clang::Decl *key = td->getCanonicalDecl();
-  if (typeinfos_.count(key) || isGccTypeKeyword(td->getName()))
-    return;
+  if (typeinfos_.count(key) || isGccTypeKeyword(td->getName())) return;
   auto *ti = arena.make<cil::Typeinfo>();
   // Entered before its type: the type cannot refer back to it in C.
   typeinfos_[key] = ti;
@@ -292,9 +275,9 @@ void Converter::convertTypedef(const clang::TypedefNameDecl *td) {
   const cil::Type *t = convertType(td->getUnderlyingType(), written);
   // In a typedef every attribute belongs to the type.
   DeclAttrs attrs = declAttributes(td);
-  cil::Attributes all = cil::addAttributes(attrs.type, cil::addAttributes(attrs.name, attrs.function));
-  if (!all.empty())
-    t = cil::typeWithAttrs(arena, t, cil::addAttributes(t->attrs, all));
+  cil::Attributes all =
+      cil::addAttributes(attrs.type, cil::addAttributes(attrs.name, attrs.function));
+  if (!all.empty()) t = cil::typeWithAttrs(arena, t, cil::addAttributes(t->attrs, all));
   ti->ttype = t;
   ti->tname = names.announce("", written);
   cil::Global *g = pushGlobal(cil::Global::GType, cil::currentLoc);
@@ -326,11 +309,9 @@ void Converter::convertTagDecl(const clang::TagDecl *tag) {
 
 void Converter::finishFile() {
   for (cil::Global *g : varGlobals) {
-    if (g->kind != cil::Global::GVarDecl || !g->varinfo)
-      continue;
+    if (g->kind != cil::Global::GVarDecl || !g->varinfo) continue;
     cil::Varinfo *vi = g->varinfo;
-    if (cil::isFunctionType(vi->vtype) || vi->vstorage == cil::Storage::Extern)
-      continue;
+    if (cil::isFunctionType(vi->vtype) || vi->vstorage == cil::Storage::Extern) continue;
     auto it = globalStates_.find(vi);
     if (it == globalStates_.end() || !it->second.tentative || it->second.initialised ||
         it->second.firstDecl != g)

@@ -14,8 +14,7 @@ std::function<std::unique_ptr<cil::File>()> parse(const std::string &fileName) {
   Errormsg::hadErrors = false;
   std::shared_ptr<ParsedUnit> unit = parseWithClang(fileName);
   return [unit, fileName]() {
-    if (options.printStages)
-      Errormsg::log("Converting CABS->CIL\n");
+    if (options.printStages) Errormsg::log("Converting CABS->CIL\n");
     Errormsg::hadErrors = false;
     auto file = std::make_unique<cil::File>();
     file->fileName = fileName;

@@ -23,18 +23,15 @@ cil::Varinfo *Converter::newLocal(std::string_view name, const cil::Type *t, cil
   vi->vtype = t;
   vi->vdecl = loc;
   vi->vid = nextVarId();
-  if (currentFunction)
-    currentFunction->fundec->slocals.push_back(vi);
+  if (currentFunction) currentFunction->fundec->slocals.push_back(vi);
   return vi;
 }
 
 cil::Varinfo *Converter::builtinVar(const std::string &name) {
-  if (cil::msvcMode)
-    return nullptr;
+  if (cil::msvcMode) return nullptr;
   auto &table = cil::gccBuiltins();
   auto entry = table.find(name);
-  if (entry == table.end())
-    return nullptr;
+  if (entry == table.end()) return nullptr;
   cil::Varinfo *&vi = builtins_[name];
   if (!vi) {
     vi = arena.make<cil::Varinfo>();
@@ -69,8 +66,7 @@ void Converter::convertFunctionDefinition(const clang::FunctionDecl *fd) {
   nextVarId();
   if (known) {
     // 10.2 step 2: an equal or extern storage keeps the old one.
-    if (s != vi->vstorage && s != cil::Storage::Extern)
-      vi->vstorage = s;
+    if (s != vi->vstorage && s != cil::Storage::Extern) vi->vstorage = s;
     vi->vattr = cil::addAttributes(vi->vattr, declAttributes(fd).name);
   } else {
     vi->vstorage = s;
@@ -114,8 +110,7 @@ void Converter::convertFunctionDefinition(const clang::FunctionDecl *fd) {
     throw;
   }
   endFunction(fc);
-  fc.fundec->smaxid =
-      static_cast<int>(fc.fundec->sformals.size() + fc.fundec->slocals.size());
+  fc.fundec->smaxid = static_cast<int>(fc.fundec->sformals.size() + fc.fundec->slocals.size());
   cil::Global *g = pushGlobal(cil::Global::GFun, defLoc);
   g->fundec = fc.fundec;
 }

@@ -26,11 +26,9 @@ const clang::Expr *skipParens(const clang::Expr *e) {
 // literal, possibly in braces).
 const clang::StringLiteral *stringInitialiser(const clang::Expr *e) {
   e = skipParens(e);
-  if (const auto *list = llvm::dyn_cast<clang::InitListExpr>(e);
-      list && list->getNumInits() == 1)
+  if (const auto *list = llvm::dyn_cast<clang::InitListExpr>(e); list && list->getNumInits() == 1)
     e = skipParens(list->getInit(0));
-  if (const auto *ic = llvm::dyn_cast<clang::ImplicitCastExpr>(e))
-    e = skipParens(ic->getSubExpr());
+  if (const auto *ic = llvm::dyn_cast<clang::ImplicitCastExpr>(e)) e = skipParens(ic->getSubExpr());
   return llvm::dyn_cast<clang::StringLiteral>(e);
 }
 
@@ -39,8 +37,7 @@ bool isCharKind(cil::IKind k) {
 }
 
 std::optional<long long> arrayLength(const cil::Type *t) {
-  if (!t->length)
-    return std::nullopt;
+  if (!t->length) return std::nullopt;
   return cil::isInteger(t->length);
 }
 
@@ -73,11 +70,9 @@ const cil::Init *Converter::zeroInit(const cil::Type *t) {
     init->kind = cil::Init::CompoundInit;
     init->type = t;
     for (cil::Fieldinfo *f : u->compinfo->cfields) {
-      if (f->fname == "___missing_field_name")
-        continue;
+      if (f->fname == "___missing_field_name") continue;
       init->entries.push_back({cil::mkField(arena, f), zeroInit(f->ftype)});
-      if (!u->compinfo->cstruct)
-        break;
+      if (!u->compinfo->cstruct) break;
     }
     return init;
   }
@@ -174,8 +169,7 @@ const cil::Init *Converter::convertInit(const clang::Expr *expr, const cil::Type
     single->exp = leaf(e, t);
     return single;
   }
-  if (list->isSyntacticForm() && list->getSemanticForm())
-    list = list->getSemanticForm();
+  if (list->isSyntacticForm() && list->getSemanticForm()) list = list->getSemanticForm();
 
   auto *init = arena.make<cil::Init>();
   init->kind = cil::Init::CompoundInit;
@@ -202,8 +196,7 @@ const cil::Init *Converter::convertInit(const clang::Expr *expr, const cil::Type
     }
     unsigned index = 0;
     for (cil::Fieldinfo *f : ci->cfields) {
-      if (f->fname == "___missing_field_name")
-        continue;
+      if (f->fname == "___missing_field_name") continue;
       const cil::Type *ft = f->ftype;
       const cil::Init *value = index < list->getNumInits()
                                    ? convertInit(list->getInit(index), ft, staticStorage, leaf)
@@ -233,8 +226,9 @@ const cil::Init *Converter::convertInit(const clang::Expr *expr, const cil::Type
       } else {
         if (!filler) {
           const cil::Type *et = elemType;
-          filler = list->hasArrayFiller() ? convertInit(list->getArrayFiller(), et, staticStorage, leaf)
-                                          : zeroInit(elemType);
+          filler = list->hasArrayFiller()
+                       ? convertInit(list->getArrayFiller(), et, staticStorage, leaf)
+                       : zeroInit(elemType);
         }
         value = filler;
       }
@@ -245,8 +239,7 @@ const cil::Init *Converter::convertInit(const clang::Expr *expr, const cil::Type
   }
   default: {
     // A scalar in braces.
-    if (list->getNumInits() == 0)
-      return zeroInit(t);
+    if (list->getNumInits() == 0) return zeroInit(t);
     return convertInit(list->getInit(0), t, staticStorage, leaf);
   }
   }

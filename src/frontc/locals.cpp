@@ -172,8 +172,18 @@ Chunk BodyConverter::convertLocalVar(const clang::VarDecl *vd) {
 void BodyConverter::emitInit(const cil::Lval *lv, const cil::Init *init, const cil::Type *t,
                              Chunk &out) {
   if (init->kind == cil::Init::SingleInit) {
+    // A const member keeps its type (its struct is shared): it is
+    // initialised through a pointer without the const.
+    const cil::Lval *target = lv;
+    auto [rest, last] = cil::removeOffset(arena, lv->offset);
+    (void)rest;
+    bool bitfield = last->kind == cil::Offset::Field && last->field->fbitfield;
+    if (lv->offset->kind != cil::Offset::NoOffset && !bitfield && hasLocalConst(t)) {
+      const cil::Type *writable = cil::mkPtrType(arena, stripConstForLocal(t));
+      target = cil::mkMem(arena, cil::mkCast(arena, writable, addrOfMarked(lv)));
+    }
     // Already converted to the subobject's type.
-    out.addInstr(arena, cil::mkSet(arena, lv, init->exp, cil::currentLoc));
+    out.addInstr(arena, cil::mkSet(arena, target, init->exp, cil::currentLoc));
     return;
   }
   const auto &entries = init->entries;

@@ -15,14 +15,11 @@ std::pair<std::string_view, long long> splitSuffix(std::string_view name) {
   while (digitsStart > 0 && name[digitsStart - 1] >= '0' && name[digitsStart - 1] <= '9')
     --digitsStart;
   size_t digits = name.size() - digitsStart;
-  if (digits == 0 || digitsStart < 4 || name.substr(digitsStart - 3, 3) != "___")
-    return {name, -1};
-  if (name[digitsStart] == '0' && digits > 1)
-    return {name, -1};
+  if (digits == 0 || digitsStart < 4 || name.substr(digitsStart - 3, 3) != "___") return {name, -1};
+  if (name[digitsStart] == '0' && digits > 1) return {name, -1};
   long long value = 0;
   auto [end, ec] = std::from_chars(name.data() + digitsStart, name.data() + name.size(), value);
-  if (ec != std::errc() || end != name.data() + name.size())
-    return {name, -1};
+  if (ec != std::errc() || end != name.data() + name.size()) return {name, -1};
   return {name.substr(0, digitsStart - 3), value};
 }
 
@@ -36,13 +33,11 @@ std::string NameTable::announce(std::string_view space, std::string_view name, b
   key.append(space).append(prefix);
   auto it = table_.find(key);
   if (it == table_.end()) {
-    if (logged)
-      undo_.push_back({key, false, 0});
+    if (logged) undo_.push_back({key, false, 0});
     table_.emplace(std::move(key), suffix);
     return std::string(name);
   }
-  if (logged)
-    undo_.push_back({key, true, it->second});
+  if (logged) undo_.push_back({key, true, it->second});
   if (suffix > it->second) {
     it->second = suffix;
     return std::string(name);

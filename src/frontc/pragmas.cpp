@@ -20,26 +20,22 @@ public:
   std::optional<cil::Attribute> parse() {
     skipBlanks();
     std::string name = identifier();
-    if (name.empty())
-      return std::nullopt;
+    if (name.empty()) return std::nullopt;
     cil::Attribute at{name, {}};
     skipBlanks();
     if (peek() == '(') {
       ++pos_;
-      if (!arguments(at.params))
-        return std::nullopt;
+      if (!arguments(at.params)) return std::nullopt;
     } else if (peek() == ':') {
       // `name:int`
       ++pos_;
       skipBlanks();
       const cil::AttrParam *p = primary();
-      if (!p)
-        return std::nullopt;
+      if (!p) return std::nullopt;
       at.params.push_back(p);
     }
     skipBlanks();
-    if (pos_ != text_.size())
-      return std::nullopt;
+    if (pos_ != text_.size()) return std::nullopt;
     return at;
   }
 
@@ -78,8 +74,7 @@ private:
     }
     for (;;) {
       const cil::AttrParam *p = expression();
-      if (!p)
-        return false;
+      if (!p) return false;
       out.push_back(p);
       skipBlanks();
       if (peek() == ',') {
@@ -98,8 +93,7 @@ private:
   const cil::AttrParam *expression() {
     const cil::AttrParam *left = unary();
     for (;;) {
-      if (!left)
-        return nullptr;
+      if (!left) return nullptr;
       skipBlanks();
       std::optional<cil::BinOp> op;
       size_t width = 1;
@@ -142,12 +136,10 @@ private:
           break;
         }
       }
-      if (!op)
-        return left;
+      if (!op) return left;
       pos_ += width;
       const cil::AttrParam *right = unary();
-      if (!right)
-        return nullptr;
+      if (!right) return nullptr;
       cil::AttrParam *bin = make(cil::AttrParam::ABinOp);
       bin->binop = *op;
       bin->params = {left, right};
@@ -165,8 +157,7 @@ private:
     if (c == '-' || c == '~' || c == '!') {
       ++pos_;
       const cil::AttrParam *operand = unary();
-      if (!operand)
-        return nullptr;
+      if (!operand) return nullptr;
       cil::AttrParam *u = make(cil::AttrParam::AUnOp);
       u->unop = c == '-' ? cil::UnOp::Neg : c == '~' ? cil::UnOp::BNot : cil::UnOp::LNot;
       u->params = {operand};
@@ -182,20 +173,17 @@ private:
       ++pos_;
       const cil::AttrParam *inner = expression();
       skipBlanks();
-      if (!inner || peek() != ')')
-        return nullptr;
+      if (!inner || peek() != ')') return nullptr;
       ++pos_;
       return inner;
     }
     if (c == '"') {
       std::string s;
       for (++pos_; pos_ < text_.size() && text_[pos_] != '"'; ++pos_) {
-        if (text_[pos_] == '\\' && pos_ + 1 < text_.size())
-          ++pos_;
+        if (text_[pos_] == '\\' && pos_ + 1 < text_.size()) ++pos_;
         s += text_[pos_];
       }
-      if (peek() != '"')
-        return nullptr;
+      if (peek() != '"') return nullptr;
       ++pos_;
       cil::AttrParam *p = make(cil::AttrParam::AStr);
       p->text = std::move(s);
@@ -214,14 +202,13 @@ private:
         int v = std::isdigit(static_cast<unsigned char>(d))
                     ? d - '0'
                     : std::tolower(static_cast<unsigned char>(d)) - 'a' + 10;
-        if (v >= base)
-          break;
+        if (v >= base) break;
         value = value * base + v;
         ++pos_, ++digits;
       }
-      if (digits == 0 || (pos_ < text_.size() && (std::isalnum(static_cast<unsigned char>(
-                                                       text_[pos_])) ||
-                                                   text_[pos_] == '_'))) {
+      if (digits == 0 ||
+          (pos_ < text_.size() &&
+           (std::isalnum(static_cast<unsigned char>(text_[pos_])) || text_[pos_] == '_'))) {
         pos_ = start;
         return nullptr;
       }
@@ -230,15 +217,13 @@ private:
       return p;
     }
     std::string name = identifier();
-    if (name.empty())
-      return nullptr;
+    if (name.empty()) return nullptr;
     cil::AttrParam *p = make(cil::AttrParam::ACons);
     p->text = name;
     skipBlanks();
     if (peek() == '(') {
       ++pos_;
-      if (!arguments(p->params))
-        return nullptr;
+      if (!arguments(p->params)) return nullptr;
     }
     return p;
   }
@@ -251,8 +236,7 @@ private:
 } // namespace
 
 cil::Attribute Converter::pragmaAttribute(cil::Arena &arena, std::string_view text) {
-  if (auto at = PragmaParser(arena, text).parse())
-    return *at;
+  if (auto at = PragmaParser(arena, text).parse()) return *at;
   std::string whole;
   bool blank = false;
   for (char c : text) {
@@ -260,8 +244,7 @@ cil::Attribute Converter::pragmaAttribute(cil::Arena &arena, std::string_view te
       blank = !whole.empty();
       continue;
     }
-    if (blank)
-      whole += ' ';
+    if (blank) whole += ' ';
     blank = false;
     whole += c;
   }
@@ -273,13 +256,11 @@ void Converter::emitPragmasBefore(clang::SourceLocation loc) {
   clang::SourceLocation limit = loc.isValid() ? sm.getExpansionLoc(loc) : loc;
   while (nextPragma_ < pragmas.size()) {
     const RecordedPragma &p = pragmas[nextPragma_];
-    if (limit.isValid() && !sm.isBeforeInTranslationUnit(sm.getExpansionLoc(p.loc), limit))
-      return;
+    if (limit.isValid() && !sm.isBeforeInTranslationUnit(sm.getExpansionLoc(p.loc), limit)) return;
     ++nextPragma_;
     // Clang's own predefines use pragmas too; they are not the program's.
     cil::Location where = location(p.loc);
-    if (p.text.empty() || where.file == "<built-in>" || where.file == "<command line>")
-      continue;
+    if (p.text.empty() || where.file == "<built-in>" || where.file == "<command line>") continue;
     cil::Global *g = cil::mkGlobal(arena, cil::Global::GPragma, where);
     g->pragma = pragmaAttribute(arena, p.text);
     pushGlobal(g);

@@ -32,17 +32,22 @@ cil::Attribute attr(std::string name, std::vector<const cil::AttrParam *> params
 enum class AttrClass { Name, FunctionType, Type, ByPosition };
 
 AttrClass classify(const std::string &name) {
-  static const std::unordered_set<std::string> nameAttrs = {
-      "section", "constructor", "destructor", "unused",   "weak",      "no_instrument_function",
-      "alias",   "no_check_memory_usage",     "exception", "model",    "aconst",
-      "asm",     "thread",      "naked",      "dllimport", "dllexport", "noreturn",
-      "selectany", "allocate",  "nothrow",    "novtable", "property",  "uuid"};
+  static const std::unordered_set<std::string> nameAttrs = {"section",    "constructor",
+                                                            "destructor", "unused",
+                                                            "weak",       "no_instrument_function",
+                                                            "alias",      "no_check_memory_usage",
+                                                            "exception",  "model",
+                                                            "aconst",     "asm",
+                                                            "thread",     "naked",
+                                                            "dllimport",  "dllexport",
+                                                            "noreturn",   "selectany",
+                                                            "allocate",   "nothrow",
+                                                            "novtable",   "property",
+                                                            "uuid"};
   static const std::unordered_set<std::string> funAttrs = {"format",  "regparm", "longcall",
                                                            "stdcall", "cdecl",   "fastcall"};
-  if (nameAttrs.count(name))
-    return AttrClass::Name;
-  if (funAttrs.count(name))
-    return AttrClass::FunctionType;
+  if (nameAttrs.count(name)) return AttrClass::Name;
+  if (funAttrs.count(name)) return AttrClass::FunctionType;
   if (name == "const" || name == "volatile" || name == "restrict" || name == "mode")
     return AttrClass::Type;
   return AttrClass::ByPosition;
@@ -83,23 +88,18 @@ int nextCompKey() {
 
 cil::Attributes Converter::qualifierAttrs(clang::Qualifiers q) {
   cil::Attributes out;
-  if (q.hasConst())
-    cil::addAttribute(out, attr("const"));
-  if (q.hasVolatile())
-    cil::addAttribute(out, attr("volatile"));
-  if (q.hasRestrict())
-    cil::addAttribute(out, attr("restrict"));
+  if (q.hasConst()) cil::addAttribute(out, attr("const"));
+  if (q.hasVolatile()) cil::addAttribute(out, attr("volatile"));
+  if (q.hasRestrict()) cil::addAttribute(out, attr("restrict"));
   return out;
 }
 
 const cil::Type *Converter::convertType(clang::QualType qt, std::string_view hint) {
-  if (qt.isNull())
-    return cil::intType();
+  if (qt.isNull()) return cil::intType();
   clang::SplitQualType split = qt.split();
   const cil::Type *t = convertTypeNoQuals(split.Ty, hint);
   cil::Attributes quals = qualifierAttrs(split.Quals);
-  if (quals.empty())
-    return t;
+  if (quals.empty()) return t;
   return cil::typeWithAttrs(arena, t, cil::addAttributes(t->attrs, quals));
 }
 
@@ -180,8 +180,7 @@ const cil::Type *Converter::convertTypeNoQuals(const clang::Type *t, std::string
       va->kind = cil::Type::TBuiltin_va_list;
       return va;
     }
-    if (isGccTypeKeyword(td->getName()))
-      return convertType(td->getUnderlyingType(), hint);
+    if (isGccTypeKeyword(td->getName())) return convertType(td->getUnderlyingType(), hint);
     return cil::mkNamedType(arena, typeinfoFor(td));
   }
   case Type::Record:
@@ -248,16 +247,14 @@ const cil::Type *Converter::convertFunctionType(const clang::FunctionType *ft,
     break;
   }
   auto *proto = llvm::dyn_cast<clang::FunctionProtoType>(ft);
-  if (!proto)
-    return cil::mkFunType(arena, ret, std::nullopt, false, fattrs);
+  if (!proto) return cil::mkFunType(arena, ret, std::nullopt, false, fattrs);
   std::vector<cil::Param> params;
   params.reserve(proto->getNumParams());
   for (unsigned i = 0; i < proto->getNumParams(); ++i) {
     cil::Param p;
     const clang::ParmVarDecl *pd =
         named && i < named->getNumParams() ? named->getParamDecl(i) : nullptr;
-    if (pd)
-      p.name = pd->getName().str();
+    if (pd) p.name = pd->getName().str();
     clang::QualType pt = pd ? pd->getType() : proto->getParamType(i);
     // A transparent union passes as its first field.
     if (const auto *rt = pt->getAsUnionType())
@@ -268,8 +265,7 @@ const cil::Type *Converter::convertFunctionType(const clang::FunctionType *ft,
     if (cil::hasAttribute("const", ptype->attrs))
       ptype = cil::typeWithAttrs(arena, ptype, cil::dropAttribute("const", ptype->attrs));
     p.type = ptype;
-    if (pd)
-      p.attrs = declAttributes(pd).name;
+    if (pd) p.attrs = declAttributes(pd).name;
     params.push_back(std::move(p));
   }
   return cil::mkFunType(arena, ret, std::move(params), proto->isVariadic(), fattrs);
@@ -279,8 +275,7 @@ const cil::Type *Converter::convertFunctionType(const clang::FunctionType *ft,
 
 cil::Typeinfo *Converter::typeinfoFor(const clang::TypedefNameDecl *td) {
   const clang::Decl *key = td->getCanonicalDecl();
-  if (auto it = typeinfos_.find(key); it != typeinfos_.end())
-    return it->second;
+  if (auto it = typeinfos_.find(key); it != typeinfos_.end()) return it->second;
   // A typedef used before the walk met it (implicit ones): convert it now.
   convertTypedef(td);
   return typeinfos_.at(key);
@@ -290,8 +285,7 @@ cil::Typeinfo *Converter::typeinfoFor(const clang::TypedefNameDecl *td) {
 
 cil::Compinfo *Converter::compinfoFor(const clang::RecordDecl *rd, std::string_view hint) {
   const clang::Decl *key = rd->getCanonicalDecl();
-  if (auto it = compinfos_.find(key); it != compinfos_.end())
-    return it->second;
+  if (auto it = compinfos_.find(key); it != compinfos_.end()) return it->second;
   if (rd->getName().empty()) {
     const clang::RecordDecl *def = rd->getDefinition();
     defineRecord(def ? def : rd, hint);
@@ -318,10 +312,8 @@ cil::Compinfo *Converter::compinfoFor(const clang::RecordDecl *rd, std::string_v
 void Converter::defineRecord(const clang::RecordDecl *def, std::string_view hint) {
   const clang::Decl *key = def->getCanonicalDecl();
   cil::Compinfo *ci = nullptr;
-  if (auto it = compinfos_.find(key); it != compinfos_.end())
-    ci = it->second;
-  if (ci && definedComps_.count(ci))
-    return;
+  if (auto it = compinfos_.find(key); it != compinfos_.end()) ci = it->second;
+  if (ci && definedComps_.count(ci)) return;
   std::string kind = def->isUnion() ? "union" : "struct";
   std::string name;
   if (def->getName().empty()) {
@@ -342,8 +334,7 @@ void Converter::defineRecord(const clang::RecordDecl *def, std::string_view hint
   ci->cstruct = !def->isUnion();
   ci->cname = name;
   compinfos_[key] = ci;
-  if (!def->getName().empty())
-    compsByName_["struct " + def->getName().str()] = ci;
+  if (!def->getName().empty()) compsByName_["struct " + def->getName().str()] = ci;
   // Marked first: a field pointing back at this struct needs no declaration.
   definedComps_.insert(ci);
   ci->cdefined = true;
@@ -370,8 +361,7 @@ void Converter::defineRecord(const clang::RecordDecl *def, std::string_view hint
       continue;
     }
     const auto *fd = llvm::dyn_cast<clang::FieldDecl>(member);
-    if (!fd)
-      continue;
+    if (!fd) continue;
     auto *f = arena.make<cil::Fieldinfo>();
     f->fcomp = ci;
     bool unnamed = fd->getName().empty();
@@ -382,12 +372,10 @@ void Converter::defineRecord(const clang::RecordDecl *def, std::string_view hint
     else
       f->fname = fd->getName().str();
     f->ftype = convertType(fd->getType(), unnamed ? std::string_view() : f->fname);
-    if (fd->isBitField())
-      f->fbitfield = static_cast<int>(fd->getBitWidthValue(ctx));
+    if (fd->isBitField()) f->fbitfield = static_cast<int>(fd->getBitWidthValue(ctx));
     DeclAttrs attrs = declAttributes(fd);
     f->fattr = attrs.name;
-    if (!attrs.type.empty())
-      f->ftype = addToBaseType(arena, f->ftype, attrs.type);
+    if (!attrs.type.empty()) f->ftype = addToBaseType(arena, f->ftype, attrs.type);
     f->floc = unnamed ? kCabsLocUnknown : location(fd->getLocation());
     fieldinfos_[fd] = f;
     fields.push_back(f);
@@ -398,11 +386,9 @@ void Converter::defineRecord(const clang::RecordDecl *def, std::string_view hint
 }
 
 cil::Fieldinfo *Converter::fieldinfoFor(const clang::FieldDecl *fd) {
-  if (auto it = fieldinfos_.find(fd); it != fieldinfos_.end())
-    return it->second;
+  if (auto it = fieldinfos_.find(fd); it != fieldinfos_.end()) return it->second;
   compinfoFor(fd->getParent(), {});
-  if (auto it = fieldinfos_.find(fd); it != fieldinfos_.end())
-    return it->second;
+  if (auto it = fieldinfos_.find(fd); it != fieldinfos_.end()) return it->second;
   unsupported(fd->getLocation(), "a member of a structure that is not defined");
 }
 
@@ -410,8 +396,7 @@ cil::Fieldinfo *Converter::fieldinfoFor(const clang::FieldDecl *fd) {
 
 cil::Enuminfo *Converter::enuminfoFor(const clang::EnumDecl *ed, std::string_view hint) {
   const clang::Decl *key = ed->getCanonicalDecl();
-  if (auto it = enuminfos_.find(key); it != enuminfos_.end())
-    return it->second;
+  if (auto it = enuminfos_.find(key); it != enuminfos_.end()) return it->second;
   if (ed->getName().empty() || ed->getDefinition() == ed) {
     if (const clang::EnumDecl *def = ed->getDefinition()) {
       defineEnum(def, hint);
@@ -435,10 +420,8 @@ cil::Enuminfo *Converter::enuminfoFor(const clang::EnumDecl *ed, std::string_vie
 void Converter::defineEnum(const clang::EnumDecl *def, std::string_view hint) {
   const clang::Decl *key = def->getCanonicalDecl();
   cil::Enuminfo *ei = nullptr;
-  if (auto it = enuminfos_.find(key); it != enuminfos_.end())
-    ei = it->second;
-  if (ei && definedEnums_.count(ei))
-    return;
+  if (auto it = enuminfos_.find(key); it != enuminfos_.end()) ei = it->second;
+  if (ei && definedEnums_.count(ei)) return;
   std::string name;
   if (def->getName().empty())
     name = "__anonenum_" + (hint.empty() ? "" : std::string(hint) + "_") +
@@ -454,8 +437,7 @@ void Converter::defineEnum(const clang::EnumDecl *def, std::string_view hint) {
   }
   ei->ename = name;
   enuminfos_[key] = ei;
-  if (!def->getName().empty())
-    enumsByName_["enum " + def->getName().str()] = ei;
+  if (!def->getName().empty()) enumsByName_["enum " + def->getName().str()] = ei;
   definedEnums_.insert(ei);
   DeclAttrs attrs = declAttributes(def);
   ei->eattr = cil::addAttributes(attrs.name, attrs.type);
@@ -479,8 +461,7 @@ void Converter::defineEnum(const clang::EnumDecl *def, std::string_view hint) {
     }
     // Each item gets its own node: uses of the item are recognised by it
     // and typed as the enum (7.1).
-    if (value->kind == cil::Exp::Const)
-      value = cil::mkConst(arena, value->constant);
+    if (value->kind == cil::Exp::Const) value = cil::mkConst(arena, value->constant);
     enumeratorTypes_[value] = ei;
     previous = value;
     std::string itemName = names.announce("", item->getName());
@@ -497,10 +478,8 @@ void Converter::defineEnum(const clang::EnumDecl *def, std::string_view hint) {
 Converter::DeclAttrs Converter::declAttributes(const clang::Decl *d) {
   DeclAttrs out;
   if (const auto *vd = llvm::dyn_cast<clang::VarDecl>(d))
-    if (vd->getTLSKind() != clang::VarDecl::TLS_None)
-      cil::addAttribute(out.name, attr("thread"));
-  if (!d->hasAttrs())
-    return out;
+    if (vd->getTLSKind() != clang::VarDecl::TLS_None) cil::addAttribute(out.name, attr("thread"));
+  if (!d->hasAttrs()) return out;
   auto intParam = [&](long long v) {
     auto *p = arena.make<cil::AttrParam>();
     p->kind = cil::AttrParam::AInt;
@@ -521,8 +500,7 @@ Converter::DeclAttrs Converter::declAttributes(const clang::Decl *d) {
   };
   clang::SourceLocation nameLoc = d->getLocation();
   for (const clang::Attr *a : d->attrs()) {
-    if (a->isImplicit())
-      continue;
+    if (a->isImplicit()) continue;
     cil::Attribute at;
     switch (a->getKind()) {
     case clang::attr::MaxFieldAlignment:
@@ -554,7 +532,8 @@ Converter::DeclAttrs Converter::declAttributes(const clang::Decl *d) {
     case clang::attr::Format: {
       const auto *f = llvm::cast<clang::FormatAttr>(a);
       std::string type = f->getType() ? f->getType()->getName().str() : "printf";
-      at = attr("format", {consParam(type), intParam(f->getFormatIdx()), intParam(f->getFirstArg())});
+      at = attr("format",
+                {consParam(type), intParam(f->getFormatIdx()), intParam(f->getFirstArg())});
       break;
     }
     case clang::attr::NonNull: {
@@ -586,22 +565,42 @@ Converter::DeclAttrs Converter::declAttributes(const clang::Decl *d) {
     default: {
       // Other attributes are kept only when they take no arguments: the
       // model would lose arguments it cannot read back from Clang.
-      static const std::unordered_set<std::string> bare = {
-          "unused",     "used",          "weak",          "leaf",           "pure",
-          "const",      "malloc",        "warn_unused_result", "always_inline", "noinline",
-          "gnu_inline", "artificial",    "returns_twice", "cold",           "hot",
-          "packed",     "transparent_union", "may_alias", "constructor",    "destructor",
-          "returns_nonnull", "naked",    "flatten",       "no_instrument_function", "nocommon",
-          "common",     "noclone",       "deprecated",    "sentinel"};
+      static const std::unordered_set<std::string> bare = {"unused",
+                                                           "used",
+                                                           "weak",
+                                                           "leaf",
+                                                           "pure",
+                                                           "const",
+                                                           "malloc",
+                                                           "warn_unused_result",
+                                                           "always_inline",
+                                                           "noinline",
+                                                           "gnu_inline",
+                                                           "artificial",
+                                                           "returns_twice",
+                                                           "cold",
+                                                           "hot",
+                                                           "packed",
+                                                           "transparent_union",
+                                                           "may_alias",
+                                                           "constructor",
+                                                           "destructor",
+                                                           "returns_nonnull",
+                                                           "naked",
+                                                           "flatten",
+                                                           "no_instrument_function",
+                                                           "nocommon",
+                                                           "common",
+                                                           "noclone",
+                                                           "deprecated",
+                                                           "sentinel"};
       std::string name = stripUnderscores(a->getSpelling());
-      if (!bare.count(name))
-        continue;
+      if (!bare.count(name)) continue;
       at = attr(name);
       break;
     }
     }
-    if (at.name.empty())
-      continue;
+    if (at.name.empty()) continue;
     switch (classify(at.name)) {
     case AttrClass::Name:
       cil::addAttribute(out.name, std::move(at));

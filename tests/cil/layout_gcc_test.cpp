@@ -387,8 +387,9 @@ TEST_F(LayoutAgainstGcc, SizesAlignmentsAndOffsetsEqualGcc) {
       ASSERT_TRUE(gcc.count(label)) << label;
       auto [start, width] = cil::bitsOffset(b.type, cil::mkField(arena, f.field));
       EXPECT_EQ(start, gcc[label].first) << "start of " << label;
-      if (b.type->compinfo->cstruct || f.bitfield == false)
+      if (b.type->compinfo->cstruct || !f.bitfield) { // union bit-fields: CIL's full width
         EXPECT_EQ(width, gcc[label].second) << "width of " << label;
+      }
       ++checked;
     }
   }

@@ -26,7 +26,9 @@ for ((seed = first; seed <= last; seed++)); do
   if [[ $? -ne 0 || -z $expected ]]; then
     echo "seed $seed: original times out or fails"; ((skipped++)); continue
   fi
-  if ! "$cilprint" "$src" > "$work/s$seed.cil.c" 2> "$work/s$seed.err"; then
+  # The front end reads the preprocessed program (csmith's headers resolved).
+  clang-19 --target=i386-pc-linux-gnu -E -I"$include" "$src" > "$work/s$seed.i"
+  if ! "$cilprint" "$work/s$seed.i" > "$work/s$seed.cil.c" 2> "$work/s$seed.err"; then
     echo "seed $seed: FAIL (front end: $(head -c 200 "$work/s$seed.err" | tr '\n' ' '))"; ((fail++)); continue
   fi
   if ! gcc "${cflags[@]}" "$work/s$seed.cil.c" -o "$work/s$seed.cil" 2> "$work/s$seed.gcc"; then

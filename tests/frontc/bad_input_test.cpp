@@ -15,18 +15,24 @@ struct BadInput {
   const char *message; // part of what standard error must say
 };
 
-std::string syntaxError() { return frontc_test::writeTemp("bad_syntax.c", "int f( { return 1 }\n"); }
+std::string syntaxError() {
+  return frontc_test::writeTemp("bad_syntax.c", "int f( { return 1 }\n");
+}
 std::string typeError() {
   return frontc_test::writeTemp("bad_type.c", "struct s { int a; };\nint x = (struct s){1};\n");
 }
-std::string missingFile() { return testing::TempDir() + "no_such_file_anywhere.c"; }
+std::string missingFile() {
+  return testing::TempDir() + "no_such_file_anywhere.c";
+}
 std::string directory() {
   std::string path = testing::TempDir() + "a_directory.c";
   std::filesystem::create_directories(path);
   return path;
 }
 std::string binaryFile() {
-  return frontc_test::writeTemp("binary.c", std::string("\x7f" "ELF\0\0\x01\x02int x;", 14));
+  return frontc_test::writeTemp("binary.c", std::string("\x7f"
+                                                        "ELF\0\0\x01\x02int x;",
+                                                        14));
 }
 
 const BadInput kBadInputs[] = {
@@ -57,12 +63,15 @@ TEST_P(BadInputs, ReportClearlyAndRaise) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Frontc, BadInputs, testing::ValuesIn(kBadInputs),
-                         [](const testing::TestParamInfo<BadInput> &info) { return info.param.name; });
+                         [](const testing::TestParamInfo<BadInput> &info) {
+                           return info.param.name;
+                         });
 
 TEST(BadInputs, WarningsOnlyWithWarnAll) {
   // Implicit declarations are accepted as GCC accepts them; the warning
   // shows only under warn-all.
-  std::string path = frontc_test::writeTemp("implicit.c", "int main(void) { return undeclared(1); }\n");
+  std::string path =
+      frontc_test::writeTemp("implicit.c", "int main(void) { return undeclared(1); }\n");
   for (bool warnAll : {false, true}) {
     Errormsg::warnFlag = warnAll;
     testing::internal::CaptureStderr();
@@ -72,8 +81,7 @@ TEST(BadInputs, WarningsOnlyWithWarnAll) {
     ASSERT_NE(file, nullptr);
     EXPECT_FALSE(Errormsg::hadErrors);
     EXPECT_EQ(err.find("Warning"), warnAll ? err.find("Warning") : std::string::npos) << err;
-    if (warnAll)
-      EXPECT_NE(err.find("implicit.c:1: Warning:"), std::string::npos) << err;
+    if (warnAll) EXPECT_NE(err.find("implicit.c:1: Warning:"), std::string::npos) << err;
   }
 }
 

@@ -67,8 +67,7 @@ inline std::string print(cil::File &file, cil::LineDirectiveStyle lines) {
 inline std::string convertAndPrint(const std::string &source) {
   std::string path = writeTemp("frontc_case.c", source);
   auto file = convert(path);
-  if (!file)
-    return "<raised Errormsg.Error>";
+  if (!file) return "<raised Errormsg.Error>";
   std::string text = print(*file, cil::LineDirectiveStyle::None);
   size_t start = text.find_first_not_of('\n');
   return start == std::string::npos ? std::string() : text.substr(start);

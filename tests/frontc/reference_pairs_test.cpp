@@ -1,0 +1,76 @@
+// The reference pairs about file-level constructs: NAME.c converted, unused
+// declarations removed, printed with line directives, equals NAME.cil.c
+// (what CIL 1.2.1 printed) apart from the two header lines.
+
+#include "frontc_fixture.h"
+
+#include "cil/rmtmps.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace {
+
+const char *const kReferenceDir = VARNEL_SOURCE_DIR "/../shared/cil-reference/";
+
+// Pairs whose CIL print lists static trailing zero elements that this
+// system deliberately leaves out are not in this table.
+const char *const kPairs[] = {
+    "bitfields",
+    "declarators-complex",
+    "enum-constants",
+    "global-anonymous-types",
+    "global-asm",
+    "global-enum-def",
+    "global-init-nested-struct",
+    "global-init-pointers",
+    "global-init-scalars",
+    "global-knr-definition",
+    "global-order-types-first",
+    "global-pragma",
+    "global-prototypes",
+    "global-static-inline-functions",
+    "global-struct-forward-decl",
+    "global-struct-union-def",
+    "global-typedef",
+    "global-unused-removal",
+    "global-unused-static-chain",
+    "global-variable-storage",
+    "global-variadic-prototype",
+    "qualifiers-const-volatile",
+};
+
+std::string dropHeader(std::string text) {
+  for (int i = 0; i < 2; ++i)
+    text = text.substr(text.find('\n') + 1);
+  return text;
+}
+
+class ReferencePairs : public testing::TestWithParam<const char *> {};
+
+TEST_P(ReferencePairs, PrintsWhatCilPrinted) {
+  std::string name = GetParam();
+  std::string dir = kReferenceDir;
+  if (!std::filesystem::exists(dir + name + ".c"))
+    GTEST_SKIP() << "reference folder not found at " << dir;
+  // CIL was run from the folder on the bare file name.
+  std::filesystem::path previous = std::filesystem::current_path();
+  std::filesystem::current_path(dir);
+  auto file = frontc_test::convert(name + ".c");
+  std::filesystem::current_path(previous);
+  ASSERT_NE(file, nullptr);
+  Rmtmps::removeUnusedTemps(*file);
+  std::string printed = frontc_test::print(*file, cil::LineDirectiveStyle::PreprocessorInput);
+  EXPECT_EQ(printed, dropHeader(frontc_test::readFile(dir + name + ".cil.c")));
+}
+
+INSTANTIATE_TEST_SUITE_P(FileLevel, ReferencePairs, testing::ValuesIn(kPairs),
+                         [](const testing::TestParamInfo<const char *> &info) {
+                           std::string n = info.param;
+                           for (char &c : n)
+                             if (c == '-') c = '_';
+                           return n;
+                         });
+
+} // namespace

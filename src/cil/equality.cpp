@@ -1,5 +1,5 @@
 // Value equality and bounded hashing of expressions, lvalues, offsets, types
-// and statements, for tables keyed by the shape of a node (spec Part 3.1).
+// and statements, for tables keyed by the shape of a node.
 //
 // What compares how:
 // - struct/union, enum and typedef descriptors, fields and a goto's target

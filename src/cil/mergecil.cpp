@@ -2,6 +2,7 @@
 
 #include "cil/cil.h"
 #include "cil/errormsg.h"
+#include "cil/merge_compare.h"
 #include "cil/merge_names.h"
 #include "cil/printer.h"
 #include "cil/visitor.h"
@@ -387,6 +388,9 @@ private:
     Node *na = compNode(a, 0, 0), *nb = compNode(b, 0, 0);
     Node *ra = classes_.find(na), *rb = classes_.find(nb);
     if (ra == rb) return;
+    // Classes compare through their representatives.
+    a = static_cast<Compinfo *>(ra->data);
+    b = static_cast<Compinfo *>(rb->data);
     if (a->cstruct != b->cstruct) throw CombineFailure{"(different struct/union types)"};
     std::size_t fa = a->cfields.size(), fb = b->cfields.size();
     if (fa != 0 && fb != 0 && fa != fb)
@@ -424,6 +428,8 @@ private:
     Node *na = enumNode(a, 0, 0), *nb = enumNode(b, 0, 0);
     Node *ra = classes_.find(na), *rb = classes_.find(nb);
     if (ra == rb) return;
+    a = static_cast<Enuminfo *>(ra->data);
+    b = static_cast<Enuminfo *>(rb->data);
     bool same = a->eitems.size() == b->eitems.size() && !ra->intEnum && !rb->intEnum;
     for (std::size_t i = 0; same && i < a->eitems.size(); ++i) {
       const EnumItem &x = a->eitems[i], &y = b->eitems[i];
@@ -437,6 +443,10 @@ private:
 
   void matchTypedefs(Typeinfo *a, Typeinfo *b) {
     Node *na = typedefNode(a, 0, 0), *nb = typedefNode(b, 0, 0);
+    Node *ra = classes_.find(na), *rb = classes_.find(nb);
+    if (ra == rb) return;
+    a = static_cast<Typeinfo *>(ra->data);
+    b = static_cast<Typeinfo *>(rb->data);
     std::size_t mark = classes_.mark();
     try {
       combineTypes(a->ttype, b->ttype);
@@ -625,8 +635,7 @@ private:
     switch (g->kind) {
     case Global::GVarDecl: {
       Varinfo *rep = repVar(g->varinfo);
-      if (rep != g->varinfo || inlineRedirect_.count(rep) ||
-          !declared_.insert(rep->vname).second)
+      if (rep != g->varinfo || inlineRedirect_.count(rep) || !declared_.insert(rep->vname).second)
         return;
       emitOther(g);
       return;
@@ -700,7 +709,7 @@ private:
       // A tentative definition next to another definition of the same
       // variable is only a declaration: drop it, or keep the initialised
       // one, without a warning.
-      if (!g->init || initEqual(it->second->init, g->init)) return;
+      if (!g->init || looseInitEqual(it->second->init, g->init)) return;
       if (it->second->init)
         warn("global var " + rep->vname + " at " + d_loc(g->loc) +
              " has different initializer than " + d_loc(it->second->loc));
@@ -738,7 +747,7 @@ private:
       emitOther(g);
       return;
     }
-    long long sum = checksum(fd);
+    long long sum = functionChecksum(fd);
     auto [it, first] = functionSums_.try_emplace(rep->vname, std::make_pair(sum, g->loc));
     if (!first) {
       if (it->second.first == sum) return;
@@ -835,100 +844,6 @@ private:
     ordinary_.insert(fresh);
     varNames_.registerName(fresh);
     return fresh;
-  }
-
-  static long long sumBlock(const Block *b) {
-    long long s = 0;
-    for (const Stmt *st : b->bstmts)
-      s += sumStmt(st);
-    return s;
-  }
-  static long long sumStmt(const Stmt *s) {
-    switch (s->kind) {
-    case Stmt::Instr:
-      return 13 + 67 * static_cast<long long>(s->instrs.size());
-    case Stmt::Return:
-      return 17;
-    case Stmt::Goto:
-      return 19;
-    case Stmt::Break:
-      return 23;
-    case Stmt::Continue:
-      return 29;
-    case Stmt::If:
-      return 31 + 37 * sumBlock(s->body) + 41 * sumBlock(s->elseBlock);
-    case Stmt::Switch:
-      return 43 + 47 * sumBlock(s->body);
-    case Stmt::Loop:
-      return 49 + 53 * sumBlock(s->body);
-    case Stmt::Block:
-      return 59 + 61 * sumBlock(s->body);
-    }
-    return 0;
-  }
-  static long long checksum(const Fundec *fd) {
-    return 2 * static_cast<long long>(fd->sformals.size()) +
-           7 * static_cast<long long>(fd->sbody->bstmts.size()) + 11 * sumBlock(fd->sbody);
-  }
-
-  // Loose equality of initialisers: types ignored, any two plain variables
-  // equal, casts skipped, zeros equal.
-  static bool initEqual(const Init *a, const Init *b) {
-    if (!a || !b) return a == b;
-    if (a->kind != b->kind) return false;
-    if (a->kind == Init::SingleInit) return looseExpEqual(a->exp, b->exp);
-    if (a->entries.size() != b->entries.size()) return false;
-    for (std::size_t i = 0; i < a->entries.size(); ++i) {
-      const Offset *x = a->entries[i].offset, *y = b->entries[i].offset;
-      if (x->kind != y->kind) return false;
-      if (x->kind == Offset::Field && x->field->fname != y->field->fname) return false;
-      if (x->kind == Offset::Index && !looseExpEqual(x->index, y->index)) return false;
-      if (!initEqual(a->entries[i].init, b->entries[i].init)) return false;
-    }
-    return true;
-  }
-  static bool looseExpEqual(const Exp *a, const Exp *b) {
-    while (a->kind == Exp::CastE)
-      a = a->e1;
-    while (b->kind == Exp::CastE)
-      b = b->e1;
-    auto ia = isInteger(a), ib = isInteger(b);
-    if (ia && ib) return *ia == *ib;
-    if (a->kind != b->kind) return false;
-    switch (a->kind) {
-    case Exp::Const:
-      return d_exp(a) == d_exp(b);
-    case Exp::Lval:
-    case Exp::AddrOf:
-    case Exp::StartOf:
-      return looseLvalEqual(a->lval, b->lval);
-    case Exp::UnOp:
-      return a->unop == b->unop && looseExpEqual(a->e1, b->e1);
-    case Exp::BinOp:
-      return a->binop == b->binop && looseExpEqual(a->e1, b->e1) && looseExpEqual(a->e2, b->e2);
-    case Exp::SizeOfE:
-    case Exp::AlignOfE:
-      return looseExpEqual(a->e1, b->e1);
-    case Exp::SizeOfStr:
-      return a->str == b->str;
-    default:
-      return true; // sizeof/alignof of a type: types are ignored
-    }
-  }
-  static bool looseLvalEqual(const Lval *a, const Lval *b) {
-    if (a->host != b->host) return false;
-    if (a->host == Lval::Var && a->offset->kind == Offset::NoOffset &&
-        b->offset->kind == Offset::NoOffset)
-      return true;
-    if (a->host == Lval::Var && a->var->vname != b->var->vname) return false;
-    if (a->host == Lval::Mem && !looseExpEqual(a->mem, b->mem)) return false;
-    const Offset *x = a->offset, *y = b->offset;
-    for (; x->kind != Offset::NoOffset && y->kind != Offset::NoOffset; x = x->next, y = y->next) {
-      if (x->kind != y->kind) return false;
-      if (x->kind == Offset::Field && x->field->fname != y->field->fname) return false;
-      if (x->kind == Offset::Index && !looseExpEqual(x->index, y->index)) return false;
-    }
-    return x->kind == y->kind;
   }
 
   // ---------------------------------------------------------------- locals

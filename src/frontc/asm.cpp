@@ -43,20 +43,16 @@ std::vector<std::string> templatePieces(Converter &conv, const clang::StringLite
 } // namespace
 
 Chunk BodyConverter::convertAsm(const clang::GCCAsmStmt *s) {
-  if (s->isAsmGoto())
-    conv.unsupported(s->getBeginLoc(), "asm goto");
+  if (s->isAsmGoto()) conv.unsupported(s->getBeginLoc(), "asm goto");
   for (unsigned i = 0; i < s->getNumOutputs(); ++i)
-    if (!s->getOutputName(i).empty())
-      conv.unsupported(s->getBeginLoc(), "a named asm operand");
+    if (!s->getOutputName(i).empty()) conv.unsupported(s->getBeginLoc(), "a named asm operand");
   for (unsigned i = 0; i < s->getNumInputs(); ++i)
-    if (!s->getInputName(i).empty())
-      conv.unsupported(s->getBeginLoc(), "a named asm operand");
+    if (!s->getInputName(i).empty()) conv.unsupported(s->getBeginLoc(), "a named asm operand");
   cil::Location where = cil::currentLoc;
   auto *instr = arena.make<cil::Instr>();
   instr->kind = cil::Instr::Asm;
   instr->loc = where;
-  if (s->isVolatile())
-    cil::addAttribute(instr->attrs, cil::mkAttr("volatile"));
+  if (s->isVolatile()) cil::addAttribute(instr->attrs, cil::mkAttr("volatile"));
   instr->templates = templatePieces(conv, s->getAsmString());
   Chunk out;
   for (unsigned i = 0; i < s->getNumOutputs(); ++i) {

@@ -11,19 +11,18 @@ namespace Frontc {
 
 const cil::Exp *BodyConverter::mkCastT(const cil::Exp *e, const cil::Type *from,
                                        const cil::Type *to) {
-  if (cil::typeSigEqual(from, to))
-    return e;
+  if (cil::typeSigEqual(from, to)) return e;
   if (to->kind == cil::Type::TInt && to->attrs.empty() && e->kind == cil::Exp::Const &&
       e->constant.kind == cil::Constant::CInt64)
     return cil::kinteger(arena, to->ikind, e->constant.intValue);
   return cil::mkCast(arena, to, e);
 }
 
-std::pair<const cil::Type *, const cil::Exp *>
-BodyConverter::castTo(const cil::Type *from, const cil::Type *to, const cil::Exp *e,
-                      bool fromSource) {
-  if (!fromSource && cil::typeSigEqual(from, to))
-    return {from, e};
+std::pair<const cil::Type *, const cil::Exp *> BodyConverter::castTo(const cil::Type *from,
+                                                                     const cil::Type *to,
+                                                                     const cil::Exp *e,
+                                                                     bool fromSource) {
+  if (!fromSource && cil::typeSigEqual(from, to)) return {from, e};
   while (from->kind == cil::Type::TNamed)
     from = from->typeinfo->ttype;
   while (to->kind == cil::Type::TNamed)
@@ -35,41 +34,27 @@ BodyConverter::castTo(const cil::Type *from, const cil::Type *to, const cil::Exp
   };
   auto isIntLike = [](K k) { return k == K::TInt || k == K::TEnum; };
   if (f == K::TInt && t == K::TInt) {
-    if (from->ikind == to->ikind)
-      return {to, e};
+    if (from->ikind == to->ikind) return {to, e};
     return plain();
   }
-  if (f == K::TPtr && t == K::TPtr)
-    return plain();
-  if ((f == K::TInt && t == K::TPtr) || (f == K::TPtr && t == K::TInt))
-    return plain();
-  if (f == K::TArray && t == K::TPtr)
-    return plain();
+  if (f == K::TPtr && t == K::TPtr) return plain();
+  if ((f == K::TInt && t == K::TPtr) || (f == K::TPtr && t == K::TInt)) return plain();
+  if (f == K::TArray && t == K::TPtr) return plain();
   if (f == K::TArray && t == K::TArray && !to->length && cil::typeSigEqual(from->base, to->base))
     return {to, e};
-  if (f == K::TPtr && t == K::TArray)
-    return {to, e};
-  if (isIntLike(f) && isIntLike(t))
-    return plain();
+  if (f == K::TPtr && t == K::TArray) return {to, e};
+  if (isIntLike(f) && isIntLike(t)) return plain();
   if ((f == K::TFloat && (isIntLike(t) || t == K::TFloat)) || (isIntLike(f) && t == K::TFloat))
     return plain();
-  if (f == K::TEnum && t == K::TPtr)
-    return plain();
-  if (f == K::TPtr && t == K::TEnum)
-    return plain();
-  if (f == K::TBuiltin_va_list && (t == K::TInt || t == K::TPtr))
-    return plain();
-  if ((f == K::TInt || f == K::TPtr) && t == K::TBuiltin_va_list)
-    return plain();
-  if (f == K::TBuiltin_va_list && t == K::TBuiltin_va_list)
-    return {to, e};
-  if ((isIntLike(f) || f == K::TPtr) && t == K::TVoid)
-    return {from, e};
-  if (f == K::TComp && t == K::TComp && from->compinfo == to->compinfo)
-    return {to, e};
+  if (f == K::TEnum && t == K::TPtr) return plain();
+  if (f == K::TPtr && t == K::TEnum) return plain();
+  if (f == K::TBuiltin_va_list && (t == K::TInt || t == K::TPtr)) return plain();
+  if ((f == K::TInt || f == K::TPtr) && t == K::TBuiltin_va_list) return plain();
+  if (f == K::TBuiltin_va_list && t == K::TBuiltin_va_list) return {to, e};
+  if ((isIntLike(f) || f == K::TPtr) && t == K::TVoid) return {from, e};
+  if (f == K::TComp && t == K::TComp && from->compinfo == to->compinfo) return {to, e};
   // A function designator converts to a pointer to it.
-  if (f == K::TFun && t == K::TPtr)
-    return plain();
+  if (f == K::TFun && t == K::TPtr) return plain();
   cil::error("cabs2cil: castTo " + cil::d_type(from) + " -> " + cil::d_type(to));
 }
 
@@ -85,8 +70,7 @@ Converted BodyConverter::convertExplicitCast(const clang::CStyleCastExpr *c, con
       c->getCastKind() == clang::CK_ToUnion)
     return convertUnionCast(c, to, action);
   Converted v = convertExp(c->getSubExpr(), inner);
-  if (uto->kind == cil::Type::TVoid && inner.kind == Action::Drop)
-    return v;
+  if (uto->kind == cil::Type::TVoid && inner.kind == Action::Drop) return v;
   if (uto->kind == cil::Type::TVoid && !cil::isIntegralType(v.type) && !cil::isPointerType(v.type))
     return {std::move(v.chunk), cil::zero(), cil::voidType()};
   auto [t, e] = castTo(v.type, to, v.exp, /*fromSource=*/true);

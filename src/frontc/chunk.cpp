@@ -20,15 +20,13 @@ void Chunk::addStmt(cil::Stmt *s, bool labelled) {
     return;
   }
   // An unlabelled empty instruction list vanishes.
-  if (s->kind == cil::Stmt::Instr && s->labels.empty() && s->instrs.empty())
-    return;
+  if (s->kind == cil::Stmt::Instr && s->labels.empty() && s->instrs.empty()) return;
   stmts_.push_back(s);
   hasLabels_ = hasLabels_ || labelled || !s->labels.empty();
 }
 
 void Chunk::append(Chunk &&other) {
-  if (other.stmts_.empty())
-    return;
+  if (other.stmts_.empty()) return;
   if (stmts_.empty()) {
     stmts_ = std::move(other.stmts_);
     hasLabels_ = hasLabels_ || other.hasLabels_;
@@ -51,8 +49,7 @@ void Chunk::append(Chunk &&other) {
 }
 
 cil::Stmt *Chunk::addLabel(cil::Arena &a, cil::Label label) {
-  if (stmts_.empty())
-    stmts_.push_back(cil::mkInstrStmt(a, {}));
+  if (stmts_.empty()) stmts_.push_back(cil::mkInstrStmt(a, {}));
   cil::Stmt *s = stmts_.front();
   s->labels.insert(s->labels.begin(), std::move(label));
   hasLabels_ = true;
@@ -60,8 +57,7 @@ cil::Stmt *Chunk::addLabel(cil::Arena &a, cil::Label label) {
 }
 
 bool Chunk::canDuplicate() const {
-  if (hasLabels_)
-    return false;
+  if (hasLabels_) return false;
   size_t count = 0;
   for (const cil::Stmt *s : stmts_) {
     switch (s->kind) {
@@ -77,8 +73,7 @@ bool Chunk::canDuplicate() const {
     default:
       return false;
     }
-    if (count > 5)
-      return false;
+    if (count > 5) return false;
   }
   return true;
 }
@@ -103,6 +98,8 @@ std::vector<cil::Stmt *> Chunk::release() {
   return out;
 }
 
-cil::Block *Chunk::toBlock(cil::Arena &a) { return cil::mkBlock(a, release()); }
+cil::Block *Chunk::toBlock(cil::Arena &a) {
+  return cil::mkBlock(a, release());
+}
 
 } // namespace Frontc

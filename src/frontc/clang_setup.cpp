@@ -211,6 +211,8 @@ std::unique_ptr<ParsedUnit> parseWithClang(const std::string &fileName) {
       clang::createInvocation(args, invocationOptions);
   if (!invocation) fail("Cannot set up the C parser for " + fileName);
   ci.setInvocation(std::move(invocation));
+  // Again, now with the invocation's warning options (-Wno-error=...).
+  ci.createDiagnostics(new ReportingConsumer, /*ShouldOwnClient=*/true);
   if (!ci.createTarget()) fail("Cannot set up the target i386-pc-linux-gnu");
 
   auto action = std::make_unique<KeepAstAction>(unit->pragmas);

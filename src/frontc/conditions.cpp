@@ -14,8 +14,7 @@ namespace {
 
 // The truth of a constant, or none when e is not a constant.
 std::optional<bool> constTruth(const cil::Exp *e) {
-  if (e->kind != cil::Exp::Const)
-    return std::nullopt;
+  if (e->kind != cil::Exp::Const) return std::nullopt;
   switch (e->constant.kind) {
   case cil::Constant::CInt64:
   case cil::Constant::CChr:
@@ -43,8 +42,7 @@ bool condHasLabels(const CondExp *ce) {
 // floating values): then `!` is computed on x itself.
 bool castToIntLosesTruth(const cil::Type *t) {
   const cil::Type *u = cil::unrollType(t);
-  if (u->kind == cil::Type::TFloat)
-    return true;
+  if (u->kind == cil::Type::TFloat) return true;
   return u->kind == cil::Type::TInt && cil::bytesSizeOfInt(u->ikind) > 4;
 }
 
@@ -75,8 +73,7 @@ CondExp *BodyConverter::condExp(const clang::Expr *expr) {
           first->chunk = std::move(c1->chunk);
           return seq;
         }
-        if (!condHasLabels(c2))
-          return c1;
+        if (!condHasLabels(c2)) return c1;
       }
     }
     ce->kind = isAnd ? CondExp::And : CondExp::Or;
@@ -84,7 +81,8 @@ CondExp *BodyConverter::condExp(const clang::Expr *expr) {
     ce->right = c2;
     return ce;
   }
-  if (const auto *u = llvm::dyn_cast<clang::UnaryOperator>(e); u && u->getOpcode() == clang::UO_LNot) {
+  if (const auto *u = llvm::dyn_cast<clang::UnaryOperator>(e);
+      u && u->getOpcode() == clang::UO_LNot) {
     CondExp *inner = condExp(u->getSubExpr());
     if (inner->kind == CondExp::Leaf) {
       if (auto truth = constTruth(inner->exp)) {
@@ -169,7 +167,8 @@ Converted BodyConverter::convertLogical(const clang::Expr *e, const Action &acti
   CondExp *ce = condExp(e);
   if (ce->kind == CondExp::Leaf) {
     if (auto truth = constTruth(ce->exp))
-      return finish(std::move(ce->chunk), *truth ? cil::one() : cil::zero(), cil::intType(), action);
+      return finish(std::move(ce->chunk), *truth ? cil::one() : cil::zero(), cil::intType(),
+                    action);
     const cil::Type *t = cil::typeOf(ce->exp);
     const cil::Exp *z = castTo(cil::intType(), t, cil::zero()).second;
     const cil::Exp *v = cil::mkBinOp(arena, cil::BinOp::Ne, ce->exp, z, t);
@@ -194,27 +193,20 @@ bool isVoidPointerWritten(const cil::Type *t) {
 } // namespace
 
 const cil::Type *BodyConverter::conditionalType(const cil::Type *t2, const cil::Type *t3) {
-  if (cil::isArithmeticType(t2) && cil::isArithmeticType(t3))
-    return arithmeticConversion(t2, t3);
+  if (cil::isArithmeticType(t2) && cil::isArithmeticType(t3)) return arithmeticConversion(t2, t3);
   const cil::Type *u2 = cil::unrollType(t2), *u3 = cil::unrollType(t3);
   if (u2->kind == cil::Type::TComp && u3->kind == cil::Type::TComp && u2->compinfo == u3->compinfo)
     return t2;
   bool p2 = u2->kind == cil::Type::TPtr, p3 = u3->kind == cil::Type::TPtr;
   if (p2 && p3) {
-    if (isVoidPointerWritten(t2) && !isVoidPointerWritten(t3))
-      return t3;
-    if (isVoidPointerWritten(t3) && !isVoidPointerWritten(t2))
-      return t2;
+    if (isVoidPointerWritten(t2) && !isVoidPointerWritten(t3)) return t3;
+    if (isVoidPointerWritten(t3) && !isVoidPointerWritten(t2)) return t2;
     return t2;
   }
-  if (p2 && cil::isIntegralType(t3))
-    return t2;
-  if (p3 && cil::isIntegralType(t2))
-    return t3;
-  if (u2->kind == cil::Type::TVoid || u3->kind == cil::Type::TVoid)
-    return cil::voidType();
-  if (u2->kind == cil::Type::TBuiltin_va_list && u3->kind == cil::Type::TBuiltin_va_list)
-    return t2;
+  if (p2 && cil::isIntegralType(t3)) return t2;
+  if (p3 && cil::isIntegralType(t2)) return t3;
+  if (u2->kind == cil::Type::TVoid || u3->kind == cil::Type::TVoid) return cil::voidType();
+  if (u2->kind == cil::Type::TBuiltin_va_list && u3->kind == cil::Type::TBuiltin_va_list) return t2;
   cil::error("Invalid types in a conditional expression: " + cil::d_type(t2) + " and " +
              cil::d_type(t3));
 }
@@ -225,8 +217,7 @@ Converted BodyConverter::convertConditional(const clang::AbstractConditionalOper
   const clang::Expr *whenTrue = c->getTrueExpr();
   const clang::Expr *whenFalse = c->getFalseExpr();
   const auto *gnu = llvm::dyn_cast<clang::BinaryConditionalOperator>(c);
-  if (gnu)
-    whenTrue = gnu->getCommon();
+  if (gnu) whenTrue = gnu->getCommon();
 
   if (action.kind == Action::Drop && !gnu) {
     Chunk sb = std::move(convertExp(whenFalse, Action::drop()).chunk);

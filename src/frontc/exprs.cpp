@@ -46,10 +46,8 @@ std::pair<const cil::Exp *, const cil::Type *> BodyConverter::decay(const cil::E
       lv = e->lval;
     else if (e->kind == cil::Exp::CastE && e->e1->kind == cil::Exp::Lval)
       lv = e->e1->lval;
-    if (!lv)
-      return {e, t};
-    if (lv->host == cil::Lval::Var)
-      lv->var->vaddrof = true;
+    if (!lv) return {e, t};
+    if (lv->host == cil::Lval::Var) lv->var->vaddrof = true;
     return {cil::mkStartOf(arena, lv), cil::mkPtrType(arena, u->base, u->attrs)};
   }
   if (u->kind == cil::Type::TFun && e->kind == cil::Exp::Lval)
@@ -68,8 +66,7 @@ Converted BodyConverter::finish(Chunk &&chunk, const cil::Exp *e, const cil::Typ
     return {std::move(chunk), de, dt};
   }
   case Action::Set: {
-    if (e->kind == cil::Exp::Lval && e->lval == action.lv)
-      return {std::move(chunk), e, t};
+    if (e->kind == cil::Exp::Lval && e->lval == action.lv) return {std::move(chunk), e, t};
     auto [de, dt] = decay(e, t);
     auto [ct, ce] = castTo(dt, action.lvType, de);
     chunk.addInstr(arena, cil::mkSet(arena, action.lv, ce, cil::currentLoc));
@@ -83,11 +80,9 @@ const cil::Exp *BodyConverter::convertValue(const clang::Expr *e, Chunk &into,
                                             const cil::Type **type, const cil::Type *expected) {
   Converted c = convertExp(e, Action::value(expected));
   into.append(std::move(c.chunk));
-  if (type)
-    *type = c.type;
+  if (type) *type = c.type;
   return c.exp;
 }
-
 
 Converted BodyConverter::convertExp(const clang::Expr *expr, const Action &action) {
   const clang::Expr *e = stripImplicit(expr);
@@ -107,8 +102,7 @@ Converted BodyConverter::convertExp(const clang::Expr *expr, const Action &actio
     return convertString(llvm::cast<clang::StringLiteral>(e), action);
   case clang::Stmt::PredefinedExprClass: {
     std::string name = fc.fundec->svar->vname;
-    if (const auto *fd = fc.decl)
-      name = fd->getName().str();
+    if (const auto *fd = fc.decl) name = fd->getName().str();
     return finish(Chunk(), cil::mkString(arena, name), cil::stringLiteralType(), action);
   }
   case clang::Stmt::UnaryOperatorClass: {
@@ -131,7 +125,8 @@ Converted BodyConverter::convertExp(const clang::Expr *expr, const Action &actio
       return convertUnaryArith(u, action);
     default:
       conv.unsupported(u->getOperatorLoc(),
-                       std::string("the operator ") + clang::UnaryOperator::getOpcodeStr(u->getOpcode()).str());
+                       std::string("the operator ") +
+                           clang::UnaryOperator::getOpcodeStr(u->getOpcode()).str());
     }
   }
   case clang::Stmt::BinaryOperatorClass: {
@@ -201,8 +196,7 @@ Converted BodyConverter::convertString(const clang::StringLiteral *s, const Acti
   if (s->getCharByteWidth() == 1)
     return finish(Chunk(), cil::mkString(arena, s->getString().str()), cil::stringLiteralType(),
                   action);
-  if (s->getCharByteWidth() != 4)
-    conv.unsupported(s->getBeginLoc(), "a 16-bit string literal");
+  if (s->getCharByteWidth() != 4) conv.unsupported(s->getBeginLoc(), "a 16-bit string literal");
   // A wide literal is an array global of its own (7.4.6).
   long long len = static_cast<long long>(s->getLength()) + 1;
   const cil::Type *at = cil::mkArrayType(arena, cil::intType(), cil::integer(arena, len));
@@ -235,9 +229,9 @@ Converted BodyConverter::convertString(const clang::StringLiteral *s, const Acti
 Converted BodyConverter::convertSizeOf(const clang::UnaryExprOrTypeTraitExpr *s,
                                        const Action &action) {
   bool isSize = s->getKind() == clang::UETT_SizeOf;
-  bool isAlign = s->getKind() == clang::UETT_AlignOf || s->getKind() == clang::UETT_PreferredAlignOf;
-  if (!isSize && !isAlign)
-    conv.unsupported(s->getBeginLoc(), "this type trait");
+  bool isAlign =
+      s->getKind() == clang::UETT_AlignOf || s->getKind() == clang::UETT_PreferredAlignOf;
+  if (!isSize && !isAlign) conv.unsupported(s->getBeginLoc(), "this type trait");
   const cil::Exp *result;
   if (s->isArgumentType()) {
     if (s->getArgumentType()->isVariablyModifiedType())
@@ -256,8 +250,7 @@ Converted BodyConverter::convertSizeOf(const clang::UnaryExprOrTypeTraitExpr *s,
       // The operand's code is thrown away; its temporaries stay (3.1).
       Converted c = convertExp(arg, Action::noDecay());
       const cil::Exp *v = c.exp;
-      if (!isSize && v->kind == cil::Exp::StartOf)
-        v = cil::mkLvalExp(arena, v->lval);
+      if (!isSize && v->kind == cil::Exp::StartOf) v = cil::mkLvalExp(arena, v->lval);
       result = isSize ? cil::mkSizeOfE(arena, v) : cil::mkAlignOfE(arena, v);
     }
   }

@@ -85,17 +85,14 @@ bool isIntConst(const cil::Exp *e) {
 
 std::optional<cil::IKind> foldKind(const cil::Type *t) {
   const cil::Type *u = cil::unrollType(t);
-  if (u->kind == cil::Type::TInt)
-    return u->ikind;
-  if (u->kind == cil::Type::TEnum)
-    return cil::IKind::IInt;
+  if (u->kind == cil::Type::TInt) return u->ikind;
+  if (u->kind == cil::Type::TEnum) return cil::IKind::IInt;
   return std::nullopt;
 }
 
 bool onlyConstAttrs(const cil::Attributes &attrs) {
   for (const cil::Attribute &a : attrs)
-    if (a.name != "const")
-      return false;
+    if (a.name != "const") return false;
   return true;
 }
 
@@ -103,8 +100,7 @@ bool onlyConstAttrs(const cil::Attributes &attrs) {
 
 const cil::Type *BodyConverter::integralPromotion(const cil::Type *t) {
   const cil::Type *u = cil::unrollType(t);
-  if (u->kind == cil::Type::TEnum)
-    return cil::mkIntType(arena, cil::IKind::IInt, u->attrs);
+  if (u->kind == cil::Type::TEnum) return cil::mkIntType(arena, cil::IKind::IInt, u->attrs);
   if (u->kind == cil::Type::TInt && isSmallKind(u->ikind))
     return cil::mkIntType(arena, cil::IKind::IInt, u->attrs);
   return t;
@@ -113,27 +109,21 @@ const cil::Type *BodyConverter::integralPromotion(const cil::Type *t) {
 const cil::Type *BodyConverter::arithmeticConversion(const cil::Type *t1, const cil::Type *t2) {
   const cil::Type *u1 = cil::unrollType(t1), *u2 = cil::unrollType(t2);
   for (cil::FKind k : {cil::FKind::FLongDouble, cil::FKind::FDouble, cil::FKind::FFloat}) {
-    if (u1->kind == cil::Type::TFloat && u1->fkind == k)
-      return t1;
-    if (u2->kind == cil::Type::TFloat && u2->fkind == k)
-      return t2;
+    if (u1->kind == cil::Type::TFloat && u1->fkind == k) return t1;
+    if (u2->kind == cil::Type::TFloat && u2->fkind == k) return t2;
   }
   const cil::Type *p1 = integralPromotion(t1), *p2 = integralPromotion(t2);
   cil::IKind k1 = cil::unrollType(p1)->ikind, k2 = cil::unrollType(p2)->ikind;
   for (cil::IKind k : {cil::IKind::IULongLong, cil::IKind::ILongLong, cil::IKind::IULong}) {
-    if (k1 == k)
-      return p1;
-    if (k2 == k)
-      return p2;
+    if (k1 == k) return p1;
+    if (k2 == k) return p2;
   }
   if ((k1 == cil::IKind::ILong && k2 == cil::IKind::IUInt) ||
       (k2 == cil::IKind::ILong && k1 == cil::IKind::IUInt))
     return cil::ulongType();
   for (cil::IKind k : {cil::IKind::ILong, cil::IKind::IUInt}) {
-    if (k1 == k)
-      return p1;
-    if (k2 == k)
-      return p2;
+    if (k1 == k) return p1;
+    if (k2 == k) return p2;
   }
   return p1;
 }
@@ -155,8 +145,7 @@ const cil::Exp *BodyConverter::foldTop(const cil::Exp *e) {
   }
   case cil::Exp::UnOp: {
     auto tk = foldKind(e->type);
-    if (!tk)
-      return e;
+    if (!tk) return e;
     const cil::Exp *inner = foldTop(e->e1);
     if (isIntConst(inner)) {
       auto v = static_cast<unsigned long long>(inner->constant.intValue);
@@ -180,8 +169,7 @@ const cil::Exp *BodyConverter::foldTop(const cil::Exp *e) {
   auto operand = [&](const cil::Exp *x) { return x->kind == cil::Exp::BinOp ? x : foldTop(x); };
   const cil::Exp *e1 = operand(e->e1), *e2 = operand(e->e2);
   auto unchanged = [&]() -> const cil::Exp * {
-    if (e1 == e->e1 && e2 == e->e2)
-      return e;
+    if (e1 == e->e1 && e2 == e->e2) return e;
     return cil::mkBinOp(arena, e->binop, e1, e2, e->type);
   };
   auto tk = foldKind(e->type);
@@ -190,12 +178,9 @@ const cil::Exp *BodyConverter::foldTop(const cil::Exp *e) {
       op == cil::BinOp::MinusPP)
     return unchanged();
   auto isZeroConst = [](const cil::Exp *x) { return isIntConst(x) && x->constant.intValue == 0; };
-  if (op == cil::BinOp::PlusA && isZeroConst(e1))
-    return e2;
-  if (op == cil::BinOp::PlusA && isZeroConst(e2))
-    return e1;
-  if (!isIntConst(e1) || !isIntConst(e2))
-    return unchanged();
+  if (op == cil::BinOp::PlusA && isZeroConst(e1)) return e2;
+  if (op == cil::BinOp::PlusA && isZeroConst(e2)) return e1;
+  if (!isIntConst(e1) || !isIntConst(e2)) return unchanged();
   using ull = unsigned long long;
   long long i1 = e1->constant.intValue, i2 = e2->constant.intValue;
   cil::IKind k1 = e1->constant.ikind, k2 = e2->constant.ikind;
@@ -217,12 +202,9 @@ const cil::Exp *BodyConverter::foldTop(const cil::Exp *e) {
     return same ? result(u1 * u2) : unchanged();
   case cil::BinOp::Div:
   case cil::BinOp::Mod:
-    if (!same || i2 == 0)
-      return unchanged();
-    if (unsig)
-      return result(op == cil::BinOp::Div ? u1 / u2 : u1 % u2);
-    if (i2 == -1)
-      return result(op == cil::BinOp::Div ? 0 - u1 : 0);
+    if (!same || i2 == 0) return unchanged();
+    if (unsig) return result(op == cil::BinOp::Div ? u1 / u2 : u1 % u2);
+    if (i2 == -1) return result(op == cil::BinOp::Div ? 0 - u1 : 0);
     return result(static_cast<ull>(op == cil::BinOp::Div ? i1 / i2 : i1 % i2));
   case cil::BinOp::BAnd:
     return same ? result(u1 & u2) : unchanged();
@@ -233,8 +215,7 @@ const cil::Exp *BodyConverter::foldTop(const cil::Exp *e) {
   case cil::BinOp::Shiftlt:
     return shiftOk ? result(u1 << i2) : unchanged();
   case cil::BinOp::Shiftrt:
-    if (!shiftOk)
-      return unchanged();
+    if (!shiftOk) return unchanged();
     return unsig ? result(u1 >> i2) : result(static_cast<ull>(i1 >> i2));
   case cil::BinOp::Eq:
     return same ? truth(i1 == i2) : unchanged();
@@ -264,8 +245,7 @@ BodyConverter::doBinOp(cil::BinOp op, const cil::Exp *e1, const cil::Type *t1, c
   bool int1 = cil::isIntegralType(t1), int2 = cil::isIntegralType(t2);
   if (arith1 && arith2) {
     if (op == cil::BinOp::Shiftlt || op == cil::BinOp::Shiftrt) {
-      if (!int1 || !int2)
-        cil::error("Shift of non-integral operands");
+      if (!int1 || !int2) cil::error("Shift of non-integral operands");
       const cil::Type *p1 = integralPromotion(t1), *p2 = integralPromotion(t2);
       return {p1, build(op, mkCastT(e1, t1, p1), mkCastT(e2, t2, p2), p1)};
     }
@@ -273,12 +253,10 @@ BodyConverter::doBinOp(cil::BinOp op, const cil::Exp *e1, const cil::Type *t1, c
     if (op == cil::BinOp::Mod || op == cil::BinOp::BAnd || op == cil::BinOp::BOr ||
         op == cil::BinOp::BXor) {
       tres = cil::unrollType(tres);
-      if (tres->kind != cil::Type::TInt)
-        cil::error("Bitwise operation on non-integral operands");
+      if (tres->kind != cil::Type::TInt) cil::error("Bitwise operation on non-integral operands");
     }
     const cil::Exp *l = mkCastT(e1, t1, tres), *r = mkCastT(e2, t2, tres);
-    if (isComparison(op))
-      return {cil::intType(), build(op, l, r, cil::intType())};
+    if (isComparison(op)) return {cil::intType(), build(op, l, r, cil::intType())};
     return {tres, build(op, l, r, tres)};
   }
   if ((op == cil::BinOp::PlusA || op == cil::BinOp::MinusA) && ptr1 && int2) {
@@ -341,14 +319,13 @@ Converted BodyConverter::convertCompoundAssign(const clang::CompoundAssignOperat
 
 Converted BodyConverter::convertUnaryArith(const clang::UnaryOperator *u, const Action &action) {
   Converted c = convertExp(u->getSubExpr(), Action::value());
-  if (u->getOpcode() == clang::UO_Plus)
-    return finish(std::move(c.chunk), c.exp, c.type, action);
+  if (u->getOpcode() == clang::UO_Plus) return finish(std::move(c.chunk), c.exp, c.type, action);
   bool isNeg = u->getOpcode() == clang::UO_Minus;
   if (cil::isIntegralType(c.type)) {
     if (isNeg && isIntConst(c.exp)) {
-      const cil::Exp *n = cil::kinteger(arena, c.exp->constant.ikind,
-                                        static_cast<long long>(0ULL - static_cast<unsigned long long>(
-                                                                          c.exp->constant.intValue)));
+      const cil::Exp *n = cil::kinteger(
+          arena, c.exp->constant.ikind,
+          static_cast<long long>(0ULL - static_cast<unsigned long long>(c.exp->constant.intValue)));
       return finish(std::move(c.chunk), n, c.type, action);
     }
     const cil::Type *p = integralPromotion(c.type);
@@ -359,8 +336,8 @@ Converted BodyConverter::convertUnaryArith(const clang::UnaryOperator *u, const 
   if (isNeg && cil::isArithmeticType(c.type))
     return finish(std::move(c.chunk), cil::mkUnOp(arena, cil::UnOp::Neg, c.exp, c.type), c.type,
                   action);
-  cil::errorLoc(loc(u->getOperatorLoc()), isNeg ? "Unary - on a non-arithmetic type"
-                                                : "Unary ~ on a non-integral type");
+  cil::errorLoc(loc(u->getOperatorLoc()),
+                isNeg ? "Unary - on a non-arithmetic type" : "Unary ~ on a non-integral type");
 }
 
 Converted BodyConverter::convertIncDec(const clang::UnaryOperator *u, const Action &action) {

@@ -66,7 +66,8 @@ Converted BodyConverter::convertCall(const clang::CallExpr *call, const Action &
     cil::errorLoc(loc(call->getBeginLoc()), "Calling a non-function");
   const cil::Type *resType = fu->base;
   if (cil::hasAttribute("warn_unused_result", resType->attrs))
-    resType = cil::typeWithAttrs(arena, resType, cil::dropAttribute("warn_unused_result", resType->attrs));
+    resType = cil::typeWithAttrs(arena, resType,
+                                 cil::dropAttribute("warn_unused_result", resType->attrs));
 
   std::string name;
   if (fn->kind == cil::Exp::Lval && fn->lval->host == cil::Lval::Var &&
@@ -111,7 +112,8 @@ Converted BodyConverter::convertCall(const clang::CallExpr *call, const Action &
   cil::Location where = cil::currentLoc;
   if (action.kind == Action::Drop || cil::isVoidType(resType)) {
     chunk.addInstr(arena, cil::mkCall(arena, nullptr, fn, std::move(args), where));
-    return finish(std::move(chunk), cil::zero(), cil::intType(), action.kind == Action::Drop ? action : Action::drop());
+    return finish(std::move(chunk), cil::zero(), cil::intType(),
+                  action.kind == Action::Drop ? action : Action::drop());
   }
   if (action.kind == Action::Set) {
     chunk.addInstr(arena, cil::mkCall(arena, action.lv, fn, std::move(args), where));
@@ -128,8 +130,7 @@ Converted BodyConverter::convertVAArg(const clang::VAArgExpr *va, const Action &
   Converted ap = convertExp(va->getSubExpr(), Action::value());
   const cil::Type *t = conv.convertType(va->getWrittenTypeInfo()->getType());
   cil::Varinfo *builtin = conv.builtinVar("__builtin_va_arg");
-  if (!builtin)
-    conv.unsupported(va->getBeginLoc(), "va_arg without __builtin_va_arg");
+  if (!builtin) conv.unsupported(va->getBeginLoc(), "va_arg without __builtin_va_arg");
   const cil::Lval *dest;
   const cil::Type *destType;
   if (action.kind == Action::Set) {
@@ -139,9 +140,11 @@ Converted BodyConverter::convertVAArg(const clang::VAArgExpr *va, const Action &
     dest = cil::var(arena, newTemp(t));
     destType = t;
   }
-  std::vector<const cil::Exp *> args = {ap.exp, cil::mkSizeOf(arena, t), cil::mkAddrOf(arena, dest)};
-  ap.chunk.addInstr(arena, cil::mkCall(arena, nullptr, cil::mkLvalExp(arena, cil::var(arena, builtin)),
-                                       std::move(args), cil::currentLoc));
+  std::vector<const cil::Exp *> args = {ap.exp, cil::mkSizeOf(arena, t),
+                                        cil::mkAddrOf(arena, dest)};
+  ap.chunk.addInstr(arena,
+                    cil::mkCall(arena, nullptr, cil::mkLvalExp(arena, cil::var(arena, builtin)),
+                                std::move(args), cil::currentLoc));
   return finish(std::move(ap.chunk), cil::mkLvalExp(arena, dest), destType, action);
 }
 

@@ -10,8 +10,7 @@ namespace Frontc {
 
 cil::Varinfo *BodyConverter::localVarinfo(const clang::ValueDecl *d) {
   auto it = fc.locals.find(d->getCanonicalDecl());
-  if (it != fc.locals.end())
-    return it->second;
+  if (it != fc.locals.end()) return it->second;
   if (const auto *dd = llvm::dyn_cast<clang::DeclaratorDecl>(d))
     if (llvm::isa<clang::VarDecl>(dd) || llvm::isa<clang::FunctionDecl>(dd))
       return conv.globalVarinfo(dd);
@@ -31,27 +30,22 @@ Converted BodyConverter::convertDeclRef(const clang::DeclRefExpr *ref, const Act
     return finish(Chunk(), it->second.value, cil::mkEnumType(arena, it->second.enuminfo), action);
   }
   cil::Varinfo *vi = localVarinfo(d);
-  if (!vi)
-    conv.unsupported(ref->getLocation(), "a reference to " + d->getNameAsString());
+  if (!vi) conv.unsupported(ref->getLocation(), "a reference to " + d->getNameAsString());
   return finish(Chunk(), cil::mkLvalExp(arena, cil::var(arena, vi)), vi->vtype, action);
 }
 
 const cil::Lval *BodyConverter::lvalueOf(const cil::Exp *e, const clang::Expr *where) {
-  if (e->kind == cil::Exp::Lval)
-    return e->lval;
-  if (e->kind == cil::Exp::CastE && e->e1->kind == cil::Exp::Lval)
-    return e->e1->lval;
+  if (e->kind == cil::Exp::Lval) return e->lval;
+  if (e->kind == cil::Exp::CastE && e->e1->kind == cil::Exp::Lval) return e->e1->lval;
   cil::errorLoc(loc(where->getBeginLoc()), "Expected lval");
 }
 
 const cil::Exp *BodyConverter::addrOfMarked(const cil::Lval *lv) {
   if (lv->host == cil::Lval::Var) {
     lv->var->vaddrof = true;
-    if (lv->var->vstorage == cil::Storage::Register)
-      lv->var->vstorage = cil::Storage::NoStorage;
+    if (lv->var->vstorage == cil::Storage::Register) lv->var->vstorage = cil::Storage::NoStorage;
   }
-  if (lv->host == cil::Lval::Mem && lv->offset->kind == cil::Offset::NoOffset)
-    return lv->mem;
+  if (lv->host == cil::Lval::Mem && lv->offset->kind == cil::Offset::NoOffset) return lv->mem;
   if (lv->offset->kind == cil::Offset::Index && lv->offset->next->kind == cil::Offset::NoOffset &&
       cil::isZero(lv->offset->index))
     return cil::mkStartOf(arena, cil::mkLval(arena, lv->host, lv->var, lv->mem, cil::noOffset()));
@@ -62,8 +56,7 @@ namespace {
 
 const cil::Type *pointedType(const cil::Type *t) {
   const cil::Type *u = cil::unrollType(t);
-  if (u->kind == cil::Type::TPtr || u->kind == cil::Type::TArray)
-    return u->base;
+  if (u->kind == cil::Type::TPtr || u->kind == cil::Type::TArray) return u->base;
   return nullptr;
 }
 
@@ -71,8 +64,7 @@ const cil::Type *pointedType(const cil::Type *t) {
 
 Converted BodyConverter::convertMember(const clang::MemberExpr *m, const Action &action) {
   const auto *fd = llvm::dyn_cast<clang::FieldDecl>(m->getMemberDecl());
-  if (!fd)
-    conv.unsupported(m->getMemberLoc(), "this member access");
+  if (!fd) conv.unsupported(m->getMemberLoc(), "this member access");
   Converted base = convertExp(m->getBase(), Action::value());
   const cil::Offset *field = cil::mkField(arena, conv.fieldinfoFor(fd));
   const cil::Lval *lv;
@@ -112,8 +104,7 @@ Converted BodyConverter::convertIndex(const clang::ArraySubscriptExpr *ix, const
 Converted BodyConverter::convertDeref(const clang::UnaryOperator *u, const Action &action) {
   Converted c = convertExp(u->getSubExpr(), Action::value());
   const cil::Type *t = pointedType(c.type);
-  if (!t)
-    cil::errorLoc(loc(u->getOperatorLoc()), "Expecting a pointer type in *");
+  if (!t) cil::errorLoc(loc(u->getOperatorLoc()), "Expecting a pointer type in *");
   const cil::Lval *lv = cil::mkMem(arena, c.exp);
   return finish(std::move(c.chunk), cil::mkLvalExp(arena, lv), t, action);
 }

@@ -15,12 +15,9 @@ namespace Frontc {
 namespace {
 
 bool hasLocalConst(const cil::Type *t) {
-  if (cil::hasAttribute("const", t->attrs))
-    return true;
-  if (t->kind == cil::Type::TNamed)
-    return hasLocalConst(t->typeinfo->ttype);
-  if (t->kind == cil::Type::TArray)
-    return hasLocalConst(t->base);
+  if (cil::hasAttribute("const", t->attrs)) return true;
+  if (t->kind == cil::Type::TNamed) return hasLocalConst(t->typeinfo->ttype);
+  if (t->kind == cil::Type::TArray) return hasLocalConst(t->base);
   return false;
 }
 
@@ -31,8 +28,7 @@ constexpr size_t kLongestUnrolledTail = 16;
 } // namespace
 
 const cil::Type *BodyConverter::stripConstForLocal(const cil::Type *t) {
-  if (!hasLocalConst(t))
-    return t;
+  if (!hasLocalConst(t)) return t;
   switch (t->kind) {
   case cil::Type::TNamed: {
     // The typedef stays as it is: the local gets the type it stands for.
@@ -63,13 +59,13 @@ Chunk BodyConverter::convertDeclStmt(const clang::DeclStmt *ds) {
       conv.convertTypedef(td);
     } else if (const auto *tag = llvm::dyn_cast<clang::TagDecl>(d)) {
       // An anonymous tag of a declaration with declarators comes with them.
-      if (tag->getName().empty() && !tag->isFreeStanding())
-        continue;
+      if (tag->getName().empty() && !tag->isFreeStanding()) continue;
       conv.convertTagDecl(tag);
     } else if (llvm::isa<clang::StaticAssertDecl>(d) || llvm::isa<clang::EmptyDecl>(d)) {
       continue;
     } else {
-      conv.unsupported(d->getBeginLoc(), std::string("the declaration kind ") + d->getDeclKindName());
+      conv.unsupported(d->getBeginLoc(),
+                       std::string("the declaration kind ") + d->getDeclKindName());
     }
   }
   return out;
@@ -116,8 +112,7 @@ Chunk BodyConverter::convertLocalVar(const clang::VarDecl *vd) {
     if (vd->getInit())
       cil::errorLoc(loc(vd->getLocation()), "Variable-length array with an initialiser");
     const cil::Type *elem = stripConstForLocal(conv.convertType(vla->getElementType()));
-    cil::Varinfo *vi =
-        conv.newLocal(name, cil::mkPtrType(arena, elem), loc(vd->getLocation()));
+    cil::Varinfo *vi = conv.newLocal(name, cil::mkPtrType(arena, elem), loc(vd->getLocation()));
     vi->vattr = attrs.name;
     fc.locals[vd->getCanonicalDecl()] = vi;
     cil::Varinfo *len = conv.newLocal("__lengthof" + name, cil::uintType(), loc(vd->getLocation()));
@@ -127,7 +122,9 @@ Chunk BodyConverter::convertLocalVar(const clang::VarDecl *vd) {
     out.addInstr(arena, cil::mkSet(arena, lenLv, size.exp, cil::currentLoc));
     const cil::Exp *bytes = cil::mkBinOp(
         arena, cil::BinOp::Mult,
-        cil::mkSizeOfE(arena, cil::mkLvalExp(arena, cil::mkMem(arena, cil::mkLvalExp(arena, cil::var(arena, vi))))),
+        cil::mkSizeOfE(
+            arena,
+            cil::mkLvalExp(arena, cil::mkMem(arena, cil::mkLvalExp(arena, cil::var(arena, vi))))),
         cil::mkLvalExp(arena, lenLv), cil::uintType());
     vlaSizes[vd->getCanonicalDecl()] = bytes;
     auto *alloca = arena.make<cil::Varinfo>();
@@ -146,14 +143,12 @@ Chunk BodyConverter::convertLocalVar(const clang::VarDecl *vd) {
   // CIL declares a local of a function-pointer typedef with the pointer type.
   if (t->kind == cil::Type::TNamed && t->attrs.empty()) {
     const cil::Type *u = cil::unrollType(t);
-    if (u->kind == cil::Type::TPtr && cil::isFunctionType(u->base))
-      t = u;
+    if (u->kind == cil::Type::TPtr && cil::isFunctionType(u->base)) t = u;
   }
   t = stripConstForLocal(addAttributesToBase(arena, t, attrs.type));
   cil::Varinfo *vi = conv.newLocal(name, t, loc(vd->getLocation()));
   vi->vattr = attrs.name;
-  if (vd->getStorageClass() == clang::SC_Register)
-    vi->vstorage = cil::Storage::Register;
+  if (vd->getStorageClass() == clang::SC_Register) vi->vstorage = cil::Storage::Register;
   fc.locals[vd->getCanonicalDecl()] = vi;
   if (const clang::Expr *e = vd->getInit()) {
     auto leaf = [&](const clang::Expr *x, const cil::Type *to) {
@@ -193,20 +188,19 @@ void BodyConverter::emitInit(const cil::Lval *lv, const cil::Init *init, const c
   if (cil::unrollType(t)->kind == cil::Type::TArray && end > 0) {
     while (tail > 0 && entries[tail - 1].init == entries[end - 1].init)
       --tail;
-    if (end - tail <= kLongestUnrolledTail)
-      tail = end;
+    if (end - tail <= kLongestUnrolledTail) tail = end;
   }
   for (size_t i = 0; i < tail; ++i) {
     const cil::Lval *sub = cil::addOffsetLval(arena, entries[i].offset, lv);
     emitInit(sub, entries[i].init, cil::typeOfLval(sub), out);
   }
-  if (tail == end)
-    return;
+  if (tail == end) return;
   cil::Location where = cil::currentLoc;
   cil::Varinfo *idx = newTemp(cil::intType());
   const cil::Lval *idxLv = cil::var(arena, idx);
   const cil::Exp *idxExp = cil::mkLvalExp(arena, idxLv);
-  out.addInstr(arena, cil::mkSet(arena, idxLv, cil::integer(arena, static_cast<long long>(tail)), where));
+  out.addInstr(arena,
+               cil::mkSet(arena, idxLv, cil::integer(arena, static_cast<long long>(tail)), where));
   Chunk body;
   Chunk stop;
   cil::Stmt *brk = mkStmtAt(cil::Stmt::Break, where);
@@ -219,10 +213,10 @@ void BodyConverter::emitInit(const cil::Lval *lv, const cil::Init *init, const c
   body.addStmt(test);
   const cil::Lval *elem = cil::addOffsetLval(arena, cil::mkIndex(arena, idxExp), lv);
   emitInit(elem, entries[end - 1].init, cil::typeOfLval(elem), body);
-  body.addInstr(arena, cil::mkSet(arena, idxLv,
-                                  cil::mkBinOp(arena, cil::BinOp::PlusA, idxExp, cil::one(),
-                                               cil::intType()),
-                                  where));
+  body.addInstr(
+      arena, cil::mkSet(arena, idxLv,
+                        cil::mkBinOp(arena, cil::BinOp::PlusA, idxExp, cil::one(), cil::intType()),
+                        where));
   cil::Stmt *loop = mkStmtAt(cil::Stmt::Loop, where);
   loop->body = body.toBlock(arena);
   out.addStmt(loop);
@@ -266,8 +260,8 @@ Converted BodyConverter::convertUnionCast(const clang::CStyleCastExpr *c, const 
   std::string name = "__constr_expr_" + std::to_string(fc.compoundLiteralCounter++);
   cil::Varinfo *vi = conv.newLocal(name, stripConstForLocal(to), cabsLu);
   const cil::Lval *lv = cil::addOffsetLval(arena, cil::mkField(arena, field), cil::var(arena, vi));
-  v.chunk.addInstr(arena, cil::mkSet(arena, lv, castTo(v.type, field->ftype, v.exp).second,
-                                     cil::currentLoc));
+  v.chunk.addInstr(
+      arena, cil::mkSet(arena, lv, castTo(v.type, field->ftype, v.exp).second, cil::currentLoc));
   return finish(std::move(v.chunk), cil::mkLvalExp(arena, cil::var(arena, vi)), vi->vtype, action);
 }
 

@@ -43,10 +43,8 @@ bool stmtCompletes(const cil::Stmt *s) {
 bool fallsThrough(const std::vector<cil::Stmt *> &stmts) {
   bool reachable = true;
   for (const cil::Stmt *s : stmts) {
-    if (!s->labels.empty())
-      reachable = true;
-    if (reachable)
-      reachable = stmtCompletes(s);
+    if (!s->labels.empty()) reachable = true;
+    if (reachable) reachable = stmtCompletes(s);
   }
   return reachable;
 }
@@ -59,8 +57,7 @@ void BodyConverter::convertBody(const clang::Stmt *body) {
   fillComputedGoto();
   if (fallsThrough(chunk.stmts())) {
     cil::Location end = cil::locUnknown;
-    if (const auto *cs = llvm::dyn_cast<clang::CompoundStmt>(body))
-      end = loc(cs->getRBracLoc());
+    if (const auto *cs = llvm::dyn_cast<clang::CompoundStmt>(body)) end = loc(cs->getRBracLoc());
     cil::Stmt *ret = mkStmtAt(cil::Stmt::Return, end);
     const cil::Type *rt = cil::unrollType(fc.fundec->svar->vtype)->base;
     const cil::Type *u = cil::unrollType(rt);
@@ -148,8 +145,7 @@ Chunk BodyConverter::convertIf(const clang::IfStmt *s) {
   cil::Location where = loc(s->getIfLoc());
   Chunk thenChunk = convertStmt(s->getThen());
   Chunk elseChunk;
-  if (s->getElse())
-    elseChunk = convertStmt(s->getElse());
+  if (s->getElse()) elseChunk = convertStmt(s->getElse());
   cil::currentLoc = where;
   return doCondition(s->getCond(), std::move(thenChunk), std::move(elseChunk));
 }
@@ -212,8 +208,7 @@ Chunk BodyConverter::convertDo(const clang::DoStmt *s) {
   loops_.pop_back();
   cil::currentLoc = where;
   Chunk test = doCondition(s->getCond(), Chunk(), breakChunk(arena, where));
-  if (!state.contLabel.empty())
-    placeContinueLabel(arena, test, state.contLabel, state.contGotos);
+  if (!state.contLabel.empty()) placeContinueLabel(arena, test, state.contLabel, state.contGotos);
   body.append(std::move(test));
   bool labelled = body.hasLabels();
   cil::Stmt *loop = mkStmtAt(cil::Stmt::Loop, where);
@@ -228,22 +223,18 @@ Chunk BodyConverter::convertFor(const clang::ForStmt *s) {
   if (s->getConditionVariable())
     conv.unsupported(s->getBeginLoc(), "a for condition with a declaration");
   Chunk init;
-  if (s->getInit())
-    init = convertStmt(s->getInit());
+  if (s->getInit()) init = convertStmt(s->getInit());
   cil::currentLoc = where;
   Chunk next;
-  if (s->getInc())
-    next = std::move(convertExp(s->getInc(), Action::drop()).chunk);
+  if (s->getInc()) next = std::move(convertExp(s->getInc(), Action::drop()).chunk);
   loops_.push_back({true, true, {}, {}});
   Chunk body = convertLoopBody(s->getBody());
   LoopState state = std::move(loops_.back());
   loops_.pop_back();
   cil::currentLoc = where;
   Chunk loopBody;
-  if (s->getCond())
-    loopBody = doCondition(s->getCond(), Chunk(), breakChunk(arena, where));
-  if (!state.contLabel.empty())
-    placeContinueLabel(arena, next, state.contLabel, state.contGotos);
+  if (s->getCond()) loopBody = doCondition(s->getCond(), Chunk(), breakChunk(arena, where));
+  if (!state.contLabel.empty()) placeContinueLabel(arena, next, state.contLabel, state.contGotos);
   loopBody.append(std::move(body));
   loopBody.append(std::move(next));
   bool labelled = loopBody.hasLabels();
@@ -260,8 +251,7 @@ Chunk BodyConverter::convertBreak(const clang::BreakStmt *s) {
 Chunk BodyConverter::convertContinue(const clang::ContinueStmt *s) {
   cil::Location where = loc(s->getContinueLoc());
   for (auto it = loops_.rbegin(); it != loops_.rend(); ++it) {
-    if (!it->isLoop)
-      continue;
+    if (!it->isLoop) continue;
     Chunk out;
     if (!it->continueIsGoto) {
       out.addStmt(mkStmtAt(cil::Stmt::Continue, where));
@@ -288,8 +278,7 @@ Chunk BodyConverter::convertSwitch(const clang::SwitchStmt *s) {
   const cil::Type *switchType = cil::intType();
   if (conv.ctx.getTypeSize(cond->getType()) > 32) {
     const cil::Type *t = integralPromotion(conv.convertType(cond->getType()));
-    if (cil::isIntegralType(t))
-      switchType = cil::intTypeOfKind(cil::unrollType(t)->ikind);
+    if (cil::isIntegralType(t)) switchType = cil::intTypeOfKind(cil::unrollType(t)->ikind);
   }
   Converted c = convertExp(s->getCond(), Action::value(switchType));
   auto [ct, ce] = castTo(c.type, switchType, c.exp);
@@ -312,8 +301,7 @@ Chunk BodyConverter::convertSwitch(const clang::SwitchStmt *s) {
 
 Chunk BodyConverter::convertCase(const clang::CaseStmt *s) {
   cil::Location where = loc(s->getCaseLoc());
-  if (switchCases_.empty())
-    cil::errorLoc(where, "Case statement outside of a switch");
+  if (switchCases_.empty()) cil::errorLoc(where, "Case statement outside of a switch");
   cil::Stmt *target = cil::mkEmptyStmt(arena);
   auto addCase = [&](const cil::Exp *v) {
     cil::Label l;
@@ -329,10 +317,8 @@ Chunk BodyConverter::convertCase(const clang::CaseStmt *s) {
     const cil::Exp *hi = convertValue(s->getRHS(), discarded);
     auto l = cil::isInteger(cil::constFold(arena, true, lo));
     auto h = cil::isInteger(cil::constFold(arena, true, hi));
-    if (!l || !h)
-      cil::errorLoc(where, "Cannot understand the constants in case range");
-    if (*h - *l > 100000)
-      cil::errorLoc(where, "Case range too large");
+    if (!l || !h) cil::errorLoc(where, "Cannot understand the constants in case range");
+    if (*h - *l > 100000) cil::errorLoc(where, "Case range too large");
     for (long long v = *l; v <= *h; ++v)
       addCase(cil::integer(arena, v));
   } else {
@@ -346,8 +332,7 @@ Chunk BodyConverter::convertCase(const clang::CaseStmt *s) {
 
 Chunk BodyConverter::convertDefault(const clang::DefaultStmt *s) {
   cil::Location where = loc(s->getDefaultLoc());
-  if (switchCases_.empty())
-    cil::errorLoc(where, "Default statement outside of a switch");
+  if (switchCases_.empty()) cil::errorLoc(where, "Default statement outside of a switch");
   cil::Stmt *target = cil::mkEmptyStmt(arena);
   cil::Label l;
   l.kind = cil::Label::Default;
@@ -386,8 +371,7 @@ Chunk BodyConverter::convertGoto(const clang::GotoStmt *s) {
 void BodyConverter::resolveGotos() {
   for (auto &[g, name] : pendingGotos_) {
     auto it = labels_.find(name);
-    if (it == labels_.end())
-      cil::errorLoc(g->loc, "Label " + name + " not found");
+    if (it == labels_.end()) cil::errorLoc(g->loc, "Label " + name + " not found");
     g->target = it->second;
   }
   pendingGotos_.clear();
@@ -400,8 +384,7 @@ Chunk BodyConverter::convertIndirectGoto(const clang::IndirectGotoStmt *s) {
   Converted c = convertExp(s->getTarget(), Action::value(vp));
   out.append(std::move(c.chunk));
   bool first = compGotoVar_ == nullptr;
-  if (first)
-    compGotoVar_ = conv.newLocal("__compgoto", cil::uintType(), where);
+  if (first) compGotoVar_ = conv.newLocal("__compgoto", cil::uintType(), where);
   auto [t, e] = castTo(c.type, cil::uintType(), c.exp);
   (void)t;
   out.addInstr(arena, cil::mkSet(arena, cil::var(arena, compGotoVar_), e, where));
@@ -424,14 +407,12 @@ Chunk BodyConverter::convertIndirectGoto(const clang::IndirectGotoStmt *s) {
 }
 
 void BodyConverter::fillComputedGoto() {
-  if (!compGotoSwitch_)
-    return;
+  if (!compGotoSwitch_) return;
   cil::Location where = compGotoSwitch_->loc;
   std::vector<cil::Stmt *> stmts;
   for (size_t n = 0; n < addressedLabels_.size(); ++n) {
     auto it = labels_.find(addressedLabels_[n]);
-    if (it == labels_.end())
-      cil::errorLoc(where, "Label " + addressedLabels_[n] + " not found");
+    if (it == labels_.end()) cil::errorLoc(where, "Label " + addressedLabels_[n] + " not found");
     cil::Stmt *g = mkStmtAt(cil::Stmt::Goto, where);
     g->target = it->second;
     cil::Label l;
@@ -459,8 +440,7 @@ Converted BodyConverter::convertAddrLabel(const clang::AddrLabelExpr *al, const 
   std::string name = al->getLabel()->getName().str();
   auto [it, inserted] =
       addressedLabelNumbers_.emplace(name, static_cast<int>(addressedLabels_.size()));
-  if (inserted)
-    addressedLabels_.push_back(name);
+  if (inserted) addressedLabels_.push_back(name);
   const cil::Exp *e = cil::mkCast(arena, cil::voidPtrType(), cil::integer(arena, it->second));
   return finish(Chunk(), e, cil::voidPtrType(), action);
 }
@@ -490,8 +470,7 @@ Chunk BodyConverter::convertReturn(const clang::ReturnStmt *s) {
 namespace Frontc {
 
 void convertFunctionBody(Converter &conv, FunctionContext &fc) {
-  if (!fc.decl || !fc.decl->getBody())
-    return;
+  if (!fc.decl || !fc.decl->getBody()) return;
   BodyConverter body(conv, fc);
   body.convertBody(fc.decl->getBody());
 }

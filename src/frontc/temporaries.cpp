@@ -25,8 +25,7 @@ const cil::Varinfo *tempRead(const cil::Exp *e) {
 }
 
 void collapseInstrs(cil::Arena &a, std::vector<const cil::Instr *> &instrs) {
-  if (instrs.size() < 2)
-    return;
+  if (instrs.size() < 2) return;
   std::vector<const cil::Instr *> out;
   out.reserve(instrs.size());
   for (size_t i = 0; i < instrs.size(); ++i) {

@@ -1,5 +1,5 @@
 // The machine table, the size error and the parts of layout the gcc probe
-// does not reach (cil-services 6, spec Part 3.2).
+// does not reach (cil-services 6).
 
 #include "core_model.h"
 #include "decl_builder.h"

@@ -12,7 +12,10 @@ cache=$(dirname "$debian")
 tarball=$(ls "$cache"/lua5.4_*.orig.tar.gz | head -n 1)
 version=$(basename "$tarball" .orig.tar.gz)
 src=$cache/upstream-${version#lua5.4_}
-if [ ! -d "$src" ]; then
+# LUA_SRC: an unpacked Lua to use instead of the fetched one.
+if [ -n "${LUA_SRC:-}" ]; then
+  src=$LUA_SRC
+elif [ ! -d "$src" ]; then
   mkdir -p "$src.part"
   tar xzf "$tarball" -C "$src.part" --strip-components=1
   mv "$src.part" "$src"
@@ -23,8 +26,12 @@ for f in "$src"/src/*.c; do
   [ "$(basename "$f")" = luac.c ] || files+=("$f")
 done
 
-merge "$work/merged.c" -D LUA_COMPAT_5_3 -D LUA_USE_POSIX "${files[@]}"
-build original -DLUA_COMPAT_5_3 -DLUA_USE_POSIX "${files[@]}"
+# The program model has no computed gotos: the interpreter loop uses a switch.
+defines=(LUA_COMPAT_5_3 LUA_USE_POSIX LUA_USE_JUMPTABLE=0)
+options=()
+for d in "${defines[@]}"; do options+=(-D "$d"); done
+merge "$work/merged.c" "${options[@]}" "${files[@]}"
+build original "${defines[@]/#/-D}" "${files[@]}"
 build merged "$work/merged.c"
 script=$(dirname "$0")/lua_check.lua
 cp "$script" "$work/check.lua"

@@ -6,7 +6,8 @@
 source "$(dirname "$0")/common.sh"
 setup "$@"
 
-src=$("$fetch" zlib | tail -n 1)
+# ZLIB_SRC: an unpacked zlib to use instead of the fetched one.
+src=${ZLIB_SRC:-$("$fetch" zlib | tail -n 1)}
 src=${src%/}
 files=()
 for f in adler32 compress crc32 deflate gzclose gzlib gzread gzwrite infback inffast inflate \

@@ -80,8 +80,12 @@ TEST(BadInputs, WarningsOnlyWithWarnAll) {
     Errormsg::warnFlag = false;
     ASSERT_NE(file, nullptr);
     EXPECT_FALSE(Errormsg::hadErrors);
-    EXPECT_EQ(err.find("Warning"), warnAll ? err.find("Warning") : std::string::npos) << err;
-    if (warnAll) EXPECT_NE(err.find("implicit.c:1: Warning:"), std::string::npos) << err;
+    if (!warnAll) {
+      EXPECT_EQ(err.find("Warning"), std::string::npos) << err;
+    }
+    if (warnAll) {
+      EXPECT_NE(err.find("implicit.c:1: Warning:"), std::string::npos) << err;
+    }
   }
 }
 

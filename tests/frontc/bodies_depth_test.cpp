@@ -21,8 +21,7 @@ size_t countPlus(const cil::Exp *e) {
 
 const cil::Fundec *findFunction(const cil::File &file, const std::string &name) {
   for (const cil::Global *g : file.globals)
-    if (g->kind == cil::Global::GFun && g->fundec->svar->vname == name)
-      return g->fundec;
+    if (g->kind == cil::Global::GFun && g->fundec->svar->vname == name) return g->fundec;
   return nullptr;
 }
 
@@ -65,8 +64,7 @@ TEST(BodiesDepth, TenThousandElseIfArms) {
     ASSERT_NE(g, nullptr);
     const cil::Stmt *s = nullptr;
     for (const cil::Stmt *st : g->sbody->bstmts)
-      if (st->kind == cil::Stmt::If)
-        s = st;
+      if (st->kind == cil::Stmt::If) s = st;
     while (s && s->kind == cil::Stmt::If) {
       ++depth;
       s = s->elseBlock->bstmts.empty() ? nullptr : s->elseBlock->bstmts.front();

@@ -18,8 +18,7 @@ std::string withoutLineDirectives(const std::string &text) {
   std::string out;
   std::istringstream in(text);
   for (std::string line; std::getline(in, line);)
-    if (line.rfind("#line", 0) != 0)
-      out += line + "\n";
+    if (line.rfind("#line", 0) != 0) out += line + "\n";
   return out;
 }
 
@@ -49,8 +48,7 @@ INSTANTIATE_TEST_SUITE_P(Bodies, WorkedExample, ::testing::ValuesIn(exampleNames
                          [](const ::testing::TestParamInfo<std::string> &info) {
                            std::string n = info.param;
                            for (char &c : n)
-                             if (!std::isalnum(static_cast<unsigned char>(c)))
-                               c = '_';
+                             if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
                            return n;
                          });
 
@@ -62,7 +60,7 @@ TEST(BodiesErrors, UnrepresentableConstructsAreReported) {
   };
   const Case cases[] = {
       {"int f(void) { _Complex double z = 1; return (int)__real__ z; }\n", "Cannot represent"},
-      {"int f(int x) { int g(int y) { return y; } return g(x); }\n", "nested function"},
+      {"int f(int x) { int g(int y) { return y; } return g(x); }\n", "not allowed"},
   };
   for (const Case &c : cases) {
     std::string path = writeTemp("bad_body.c", c.source);

@@ -27,9 +27,10 @@ const std::map<std::string, std::string> &knownDifferences() {
       {"global-init-string-pointer.cil.c", tails + "; a const pointer cast prints as /* const */"},
       {"global-init-union.cil.c", tails},
       {"local-static.cil.c", tails},
-      {"enum-constants.cil.c", "a global initialised by an enumerator gets a cast to the enum"},
-      {"global-enum-def.cil.c", "a global initialised by an enumerator gets a cast to the enum"},
-      {"function-pointers.cil.c", "a field of function-pointer typedef type is printed unrolled by CIL"},
+      {"undeclared-function-call.cil.c", "Clang rejects the calls to undeclared functions"},
+      {"global-knr-definition.cil.c", "Clang rejects the K&R definitions"},
+      {"function-pointers.cil.c",
+       "a field of function-pointer typedef type is printed unrolled by CIL"},
       {"qualifiers-const-volatile.cil.c", "a cast to a const pointer prints as /* const */"},
       {"global-variable-storage.cil.c", "a cast to a const pointer prints as /* const */"},
       {"global-pragma.cil.c", "#pragma drune prints as a comment"},
@@ -91,13 +92,14 @@ TEST_P(ReferencePair, PrintsAsCilDid) {
   GTEST_SKIP() << known->second;
 }
 
-void PrintTo(const Pair &pair, std::ostream *os) { *os << pair.expected; }
+void PrintTo(const Pair &pair, std::ostream *os) {
+  *os << pair.expected;
+}
 
 std::string pairName(const ::testing::TestParamInfo<Pair> &info) {
   std::string n = info.param.expected.substr(0, info.param.expected.size() - 6);
   for (char &c : n)
-    if (!std::isalnum(static_cast<unsigned char>(c)))
-      c = '_';
+    if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
   return n;
 }
 

@@ -29,8 +29,7 @@ inline std::unique_ptr<cil::File> parseFile(const std::string &path) {
 // The printed file without its two header lines.
 inline std::string printWithoutHeader(cil::File &file, bool keepUnused = false) {
   Rmtmps::keepUnused = keepUnused;
-  if (!keepUnused)
-    Rmtmps::removeUnusedTemps(file);
+  if (!keepUnused) Rmtmps::removeUnusedTemps(file);
   Rmtmps::keepUnused = false;
   char *buffer = nullptr;
   size_t size = 0;

@@ -25,8 +25,7 @@ void *run(void *p) {
   try {
     cil::initCIL();
     auto file = Frontc::parse(job->path)();
-    if (!Rmtmps::keepUnused)
-      Rmtmps::removeUnusedTemps(*file);
+    if (!Rmtmps::keepUnused) Rmtmps::removeUnusedTemps(*file);
     cil::dumpFile(stdout, *file);
     job->status = Errormsg::hadErrors ? 1 : 0;
   } catch (const std::exception &e) {

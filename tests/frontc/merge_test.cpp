@@ -57,8 +57,7 @@ protected:
   }
 
   // Sources given as text, written to the temporary folder.
-  std::vector<std::string> sources(const std::string &test,
-                                   const std::vector<std::string> &texts) {
+  std::vector<std::string> sources(const std::string &test, const std::vector<std::string> &texts) {
     std::vector<std::string> paths;
     for (std::size_t i = 0; i < texts.size(); ++i) {
       paths.push_back(testing::TempDir() + test + "_" + static_cast<char>('a' + i) + ".c");
@@ -128,7 +127,9 @@ const cil::Varinfo *varOf(const Global *g) {
   if (g->kind == Global::GFun) return g->fundec->svar;
   return nullptr;
 }
-std::string varName(const Global *g) { return varOf(g) ? varOf(g)->vname : ""; }
+std::string varName(const Global *g) {
+  return varOf(g) ? varOf(g)->vname : "";
+}
 
 // How many globals of a kind carry each name.
 std::map<std::string, int> countNames(const cil::File &f, Global::Kind kind) {
@@ -242,17 +243,17 @@ TEST_F(MergeTest, ClashingNamesAreMadeDistinct) {
 // The two examples of the merger's notes, as C files.
 TEST_F(MergeTest, RenamingAndIsomorphismExamples) {
   auto one = merge(sources("example1", {
-                                            "struct pt { int x; int y; };\n"
-                                            "struct buf { int len; };\n"
-                                            "static int count;\n"
-                                            "extern int shared;\n"
-                                            "int get(struct pt *p) { return p->x + count; }\n",
-                                            "struct pt { int x; int y; };\n"
-                                            "struct buf { char *data; };\n"
-                                            "static int count;\n"
-                                            "int shared = 1;\n"
-                                            "static int get;\n",
-                                        }));
+                                           "struct pt { int x; int y; };\n"
+                                           "struct buf { int len; };\n"
+                                           "static int count;\n"
+                                           "extern int shared;\n"
+                                           "int get(struct pt *p) { return p->x + count; }\n",
+                                           "struct pt { int x; int y; };\n"
+                                           "struct buf { char *data; };\n"
+                                           "static int count;\n"
+                                           "int shared = 1;\n"
+                                           "static int get;\n",
+                                       }));
   std::vector<std::string> order;
   for (const Global *g : one->globals) {
     if (g->kind == Global::GCompTag) order.push_back("struct " + g->compinfo->cname);
@@ -266,14 +267,14 @@ TEST_F(MergeTest, RenamingAndIsomorphismExamples) {
     if (varName(g) == "shared") EXPECT_EQ(g->varinfo->vstorage, cil::Storage::NoStorage);
 
   auto two = merge(sources("example2", {
-                                            "struct foo;\n"
-                                            "extern struct foo *global;\n"
-                                            "struct foo *use(void) { return global; }\n",
-                                            "struct bar { int x; struct bar *next; };\n"
-                                            "extern struct bar *global;\n"
-                                            "struct foo { int y; };\n"
-                                            "extern struct foo another;\n",
-                                        }));
+                                           "struct foo;\n"
+                                           "extern struct foo *global;\n"
+                                           "struct foo *use(void) { return global; }\n",
+                                           "struct bar { int x; struct bar *next; };\n"
+                                           "extern struct bar *global;\n"
+                                           "struct foo { int y; };\n"
+                                           "extern struct foo another;\n",
+                                       }));
   const cil::Fundec *use = function(*two, "use");
   ASSERT_NE(use, nullptr);
   const cil::Type *ret = use->svar->vtype->base;

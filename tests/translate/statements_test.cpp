@@ -396,6 +396,9 @@ TEST_F(StatementTest, GotoToAStatementUnderWayFailsInsteadOfRecursingForever) {
 TEST_F(StatementTest, VerboseTraceOfStatements) {
   cil::Stmt *target = m.labelled("L", m.ret());
   cil::Stmt *jump = m.jump(target);
+  // The printer names a file only when it changes since the last directive:
+  // print once first so the trace and the expectation see the same state.
+  (void)cil::d_stmt(target);
   Errormsg::verboseFlag = true;
   testing::internal::CaptureStderr();
   translate({target, jump});

@@ -213,6 +213,8 @@ std::unique_ptr<ParsedUnit> parseWithClang(const std::string &fileName) {
   ci.setInvocation(std::move(invocation));
   // Again, now with the invocation's warning options (-Wno-error=...).
   ci.createDiagnostics(new ReportingConsumer, /*ShouldOwnClient=*/true);
+  // The driver asks cc1 to leak the AST at exit; we parse many files.
+  ci.getFrontendOpts().DisableFree = false;
   if (!ci.createTarget()) fail("Cannot set up the target i386-pc-linux-gnu");
 
   auto action = std::make_unique<KeepAstAction>(unit->pragmas);

@@ -263,8 +263,11 @@ TEST_F(MergeTest, RenamingAndIsomorphismExamples) {
   EXPECT_EQ(order, (std::vector<std::string>{"struct pt", "struct buf", "struct buf___0", "count",
                                              "shared", "get", "count___0", "shared", "get___0"}));
   // The declaration of the earlier file lost its `extern`.
-  for (const Global *g : one->globals)
-    if (varName(g) == "shared") EXPECT_EQ(g->varinfo->vstorage, cil::Storage::NoStorage);
+  for (const Global *g : one->globals) {
+    if (varName(g) == "shared") {
+      EXPECT_EQ(g->varinfo->vstorage, cil::Storage::NoStorage);
+    }
+  }
 
   auto two = merge(sources("example2", {
                                            "struct foo;\n"

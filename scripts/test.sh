@@ -10,7 +10,6 @@ bash "$root/scripts/build.sh" "$root/build-asan" -DVARNEL_SANITIZE=ON -DCMAKE_BU
 # each is listed on its open issue. Remove a name as soon as it passes.
 known_failures='enum_constants|global_enum_def|global_knr_definition|undeclared_function_call'
 known_failures+='|BodiesErrors.UnrepresentableConstructsAreReported'
-known_failures+='|PrintsTheGlobalsCilBuilds/(typedefs|anonymous_tags|init_scalars|init_structs)$'
 status=0
 (cd "$root/build" && ctest --output-on-failure -j"$(nproc)" -E "$known_failures") || status=1
 (cd "$root/build-asan" && ASAN_OPTIONS=detect_leaks=1 ctest --output-on-failure -j"$(nproc)" -E "$known_failures") || status=1

@@ -16,10 +16,6 @@ namespace Main {
 
 namespace {
 
-void logStage(const std::string &message) {
-  if (printStages) Errormsg::log(message);
-}
-
 // The two varargs helpers that old GCC headers call without declaring them.
 void addVarargsBuiltins() {
   for (const char *name : {"GCC_VARARGS_START", "GCC_STDARG_START"})
@@ -32,6 +28,10 @@ void removeUnusedTemps(cil::File &program, const char *stageMessage) {
 }
 
 } // namespace
+
+void logStage(const std::string &message) {
+  if (printStages) Errormsg::log(message);
+}
 
 void printCil(OutputSlot &slot, cil::File &program) {
   Stats::time("printCil", [&] { cil::dumpFile(slot.stream, program); });

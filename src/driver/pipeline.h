@@ -17,6 +17,9 @@ struct OutputSlot;
 // the failure of the step that failed.
 void main(const std::vector<std::string> &args);
 
+// Writes the message to the log when --stages is on.
+void logStage(const std::string &message);
+
 // Parses and converts one source file.
 std::unique_ptr<cil::File> parseOneFile(const std::string &fileName);
 

@@ -1,9 +1,41 @@
+#include "driver/options.h"
+#include "driver/outputs.h"
 #include "driver/pipeline.h"
+#include "driver/strip_asm.h"
+#include "facts/ast.h"
+#include "facts/print_ast.h"
+#include "globinit/globinit.h"
+#include "translate/cil_to_ast.h"
 
 namespace Main {
 
-// Extraction, assembly stripping, translation and the fact file come here;
-// until they exist, the run ends with the pruned program.
-void runBackEndStages(std::unique_ptr<cil::File>) {}
+void runBackEndStages(std::unique_ptr<cil::File> program) {
+  if (doGlobInit) {
+    logStage("Stage 3: Glob-Init\n");
+    program = Globinit::doFile(*program);
+  }
+  if (globinitOutput.stream) printCil(globinitOutput, *program);
+
+  if (stripASM) stripAsm(*program);
+
+  // Globals the translator gives up do not stop the run: the fact file holds
+  // what could be translated.
+  cil::File *translatedFile = program.get();
+  const Ast::Module *module = &Ast::dummy_module();
+  if (doVarnel) {
+    logStage("Stage 4: Translation to AST\n");
+    CilToAst::Translated result = CilToAst::doFile(*program);
+    translatedFile = &result.file;
+    module = &result.module;
+  }
+  if (varnelOutput.stream) printCil(varnelOutput, *translatedFile);
+
+  logStage("VARNEL complete\n");
+
+  if (defaultOutput.stream) {
+    PrintAst::dumpModule(defaultOutput.stream, *module);
+    checkWritten(defaultOutput);
+  }
+}
 
 } // namespace Main

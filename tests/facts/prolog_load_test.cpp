@@ -2,6 +2,7 @@
 // every string escape, every float form and a quoted name is consulted by
 // SWI-Prolog without an error.
 
+#include "test_temp.h"
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -98,7 +99,7 @@ int consult(const std::string &path) {
 
 TEST(FactFile, EmptyProgramConsultsInSwiProlog) {
   if (!haveSwipl()) GTEST_SKIP() << "swipl is not installed";
-  const std::string path = testing::TempDir() + "varnel_facts_empty_test.pl";
+  const std::string path = varnel_test::scratchDir() + "varnel_facts_empty_test.pl";
   writeFactFile(path, Ast::dummy_module());
   EXPECT_EQ(consult(path), 0);
   std::remove(path.c_str());
@@ -106,7 +107,7 @@ TEST(FactFile, EmptyProgramConsultsInSwiProlog) {
 
 TEST(FactFile, ConsultsInSwiProlog) {
   if (!haveSwipl()) GTEST_SKIP() << "swipl is not installed";
-  const std::string path = testing::TempDir() + "varnel_facts_load_test.pl";
+  const std::string path = varnel_test::scratchDir() + "varnel_facts_load_test.pl";
   Builder b;
   buildEverything(b);
   writeFactFile(path, b.module);
@@ -117,7 +118,7 @@ TEST(FactFile, ConsultsInSwiProlog) {
             0);
 
   // Floats come back as floats, and quoted names and strings as the same atoms.
-  const std::string checks = testing::TempDir() + "varnel_facts_load_checks.pl";
+  const std::string checks = varnel_test::scratchDir() + "varnel_facts_load_checks.pl";
   std::ofstream(checks) << "check :- consult('" << path << "'),\n"
                         << "  expr(_, number(X)), float(X), X =:= 123456789012.0,\n"
                         << "  var(_, 'fn_a$b'),\n"

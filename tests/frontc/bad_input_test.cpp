@@ -1,6 +1,7 @@
 // Input the front end cannot take: a clear error on standard error, the
 // had-errors flag set and Errormsg::Error raised, never a crash.
 
+#include "test_temp.h"
 #include "frontc_fixture.h"
 
 #include <gtest/gtest.h>
@@ -22,10 +23,10 @@ std::string typeError() {
   return frontc_test::writeTemp("bad_type.c", "struct s { int a; };\nint x = (struct s){1};\n");
 }
 std::string missingFile() {
-  return testing::TempDir() + "no_such_file_anywhere.c";
+  return varnel_test::scratchDir() + "no_such_file_anywhere.c";
 }
 std::string directory() {
-  std::string path = testing::TempDir() + "a_directory.c";
+  std::string path = varnel_test::scratchDir() + "a_directory.c";
   std::filesystem::create_directories(path);
   return path;
 }

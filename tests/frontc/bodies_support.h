@@ -4,6 +4,7 @@
 // CIL prints it (unused temporaries removed first, as by default), and run
 // work on a thread with a big stack for deeply nested input.
 
+#include "test_temp.h"
 #include "cil/builtins.h"
 #include "cil/errormsg.h"
 #include "cil/printer.h"
@@ -53,7 +54,7 @@ inline std::string readFile(const std::string &path) {
 }
 
 inline std::string writeTemp(const std::string &name, const std::string &text) {
-  std::string path = testing::TempDir() + name;
+  std::string path = varnel_test::scratchDir() + name;
   std::ofstream(path, std::ios::binary) << text;
   return path;
 }

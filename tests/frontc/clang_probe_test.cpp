@@ -1,3 +1,4 @@
+#include "test_temp.h"
 #include "frontc/clang_probe.h"
 
 #include <gtest/gtest.h>
@@ -6,7 +7,7 @@
 #include <fstream>
 
 TEST(ClangSetup, SystemHeadersParseForI386) {
-  std::string path = testing::TempDir() + "probe_headers.c";
+  std::string path = varnel_test::scratchDir() + "probe_headers.c";
   {
     std::ofstream out(path);
     out << "#include <stdio.h>\n#include <stdlib.h>\n"
@@ -23,7 +24,7 @@ TEST(ClangSetup, SystemHeadersParseForI386) {
 }
 
 TEST(ClangSetup, SyntaxErrorIsReported) {
-  std::string path = testing::TempDir() + "probe_bad.c";
+  std::string path = varnel_test::scratchDir() + "probe_bad.c";
   {
     std::ofstream out(path);
     out << "int f( { return 1 }\n";

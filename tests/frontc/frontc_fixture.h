@@ -3,6 +3,7 @@
 // Helpers for front-end tests: write C text to a temporary file, parse and
 // convert it, print the model as C.
 
+#include "test_temp.h"
 #include "cil/builtins.h"
 #include "cil/errormsg.h"
 #include "cil/printer.h"
@@ -19,7 +20,7 @@
 namespace frontc_test {
 
 inline std::string writeTemp(const std::string &name, const std::string &text) {
-  std::string path = testing::TempDir() + name;
+  std::string path = varnel_test::scratchDir() + name;
   std::ofstream(path, std::ios::binary) << text;
   return path;
 }

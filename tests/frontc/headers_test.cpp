@@ -1,6 +1,7 @@
 // The common system headers parse without error, and what the front end
 // prints for them compiles with GCC for the same 32-bit target.
 
+#include "test_temp.h"
 #include "frontc_fixture.h"
 
 #include <gtest/gtest.h>
@@ -21,12 +22,12 @@ TEST(Headers, SystemHeadersPrintAsCompilableC) {
   EXPECT_FALSE(Errormsg::hadErrors) << err;
   EXPECT_GT(file->globals.size(), 500u);
 
-  std::string printed = testing::TempDir() + "headers.cil.c";
+  std::string printed = varnel_test::scratchDir() + "headers.cil.c";
   {
     std::ofstream out(printed);
     out << frontc_test::print(*file, cil::LineDirectiveStyle::PreprocessorInput);
   }
-  std::string log = testing::TempDir() + "headers.gcc.log";
+  std::string log = varnel_test::scratchDir() + "headers.gcc.log";
   std::string command = "gcc -m32 -fsyntax-only -w " + printed + " > " + log + " 2>&1";
   EXPECT_EQ(std::system(command.c_str()), 0) << frontc_test::readFile(log);
 }

@@ -1,6 +1,7 @@
 // Merging real C files: the merged program must behave like the files
 // compiled separately and linked, and its names follow the renaming rule.
 
+#include "test_temp.h"
 #include "cil/builtins.h"
 #include "cil/cil.h"
 #include "cil/errormsg.h"
@@ -60,7 +61,7 @@ protected:
   std::vector<std::string> sources(const std::string &test, const std::vector<std::string> &texts) {
     std::vector<std::string> paths;
     for (std::size_t i = 0; i < texts.size(); ++i) {
-      paths.push_back(testing::TempDir() + test + "_" + static_cast<char>('a' + i) + ".c");
+      paths.push_back(varnel_test::scratchDir() + test + "_" + static_cast<char>('a' + i) + ".c");
       writeFile(paths.back(), texts[i]);
     }
     return paths;
@@ -82,9 +83,9 @@ protected:
   // program's output, or a line saying what failed.
   static std::string buildAndRun(const std::string &name, const std::string &sources,
                                  const std::string &flags = "") {
-    std::string exe = testing::TempDir() + name + ".exe";
-    std::string out = testing::TempDir() + name + ".out";
-    std::string log = testing::TempDir() + name + ".log";
+    std::string exe = varnel_test::scratchDir() + name + ".exe";
+    std::string out = varnel_test::scratchDir() + name + ".out";
+    std::string log = varnel_test::scratchDir() + name + ".log";
     std::string cc = "gcc -m32 -w " + flags + " -o " + exe + " " + sources + " >" + log + " 2>&1";
     if (std::system(cc.c_str()) != 0) return "compile failed: " + readFile(log);
     std::string run = "qemu-i386 " + exe + " >" + out + " 2>&1";
@@ -102,12 +103,12 @@ protected:
     ASSERT_EQ(expected.find("failed"), std::string::npos) << expected;
 
     auto merged = merge(paths);
-    std::string mergedC = testing::TempDir() + name + "_merged.c";
+    std::string mergedC = varnel_test::scratchDir() + name + "_merged.c";
     writeFile(mergedC, print(*merged));
     EXPECT_EQ(buildAndRun(name + "_merged", mergedC), expected) << mergedC;
 
     Rmtmps::removeUnusedTemps(*merged);
-    std::string prunedC = testing::TempDir() + name + "_pruned.c";
+    std::string prunedC = varnel_test::scratchDir() + name + "_pruned.c";
     writeFile(prunedC, print(*merged));
     EXPECT_EQ(buildAndRun(name + "_pruned", prunedC), expected) << prunedC;
   }

@@ -14,7 +14,7 @@ const std::string asmC = "int g = 3;\n"
                          "int withAsm(void) { int x = 1; __asm__ volatile(\"nop\"); return x; }\n"
                          "int main(void) { return *p + withAsm(); }\n";
 
-const std::string dummyFacts = "prog(dummy, vars([]), funcs([])).\n\n\n\n\n";
+const std::string dummyFacts = "prog(globals([]), functions([]), entry()).\n\n\n\n\n";
 
 bool contains(const std::string &text, const std::string &part) {
   return text.find(part) != std::string::npos;
@@ -26,7 +26,7 @@ TEST(BackEnd, NoExtractionStillWritesTheGlobinitOutput) {
   RunResult r = box.run({"--noGlobInit", "--globinitout", "x.c", "a.c"});
   ASSERT_EQ(r.status, 0) << r.err;
   std::string x = box.read("x.c");
-  EXPECT_TRUE(contains(x, "int *p  = & g;")) << x;
+  EXPECT_TRUE(contains(x, "int *p  =    & g;")) << x;
   EXPECT_FALSE(contains(x, "__globinit")) << x;
 
   // With extraction the initialiser becomes an assignment in the init function.
@@ -59,8 +59,8 @@ TEST(BackEnd, WithoutOutNoFactFileIsWritten) {
 TEST(BackEnd, StrippingAssembly) {
   Sandbox box;
   box.write("a.c", asmC);
-  RunResult r = box.run({"--stripASM", "--globinitout", "g.c", "--varnelout", "v.c", "--out",
-                         "f.pl", "a.c"});
+  RunResult r =
+      box.run({"--stripASM", "--globinitout", "g.c", "--varnelout", "v.c", "--out", "f.pl", "a.c"});
   ASSERT_EQ(r.status, 0) << r.err;
   std::string g = box.read("g.c"), v = box.read("v.c"), facts = box.read("f.pl");
   // The globinit output is written before the stripping.
@@ -79,7 +79,7 @@ TEST(BackEnd, StrippingAssembly) {
   r = box.run({"--out", "h.pl", "a.c"});
   EXPECT_EQ(r.status, 0) << r.err;
   std::string given = box.read("h.pl");
-  EXPECT_TRUE(contains(given, ", fn_withAsm, formals([]), locals([]), entry()).\n")) << given;
+  EXPECT_TRUE(contains(given, ", fn_withAsm, formals([]), locals([v4]), entry()).\n")) << given;
   EXPECT_TRUE(contains(given, ", fn_main, ")) << given;
   EXPECT_EQ(checkFactFile(box.path("h.pl")), "");
 }
@@ -90,8 +90,9 @@ TEST(BackEnd, StageMessagesFollowTheFrontEnd) {
     std::string tail;
   };
   const std::vector<Case> cases = {
-      {{}, "Stage 2.1: Removing unused temporaries\nStage 3: Glob-Init\n"
-           "Stage 4: Translation to AST\nVARNEL complete\n"},
+      {{},
+       "Stage 2.1: Removing unused temporaries\nStage 3: Glob-Init\n"
+       "Stage 4: Translation to AST\nVARNEL complete\n"},
       {{"--noGlobInit"},
        "Stage 2.1: Removing unused temporaries\nStage 4: Translation to AST\nVARNEL complete\n"},
       {{"--onlyMerge"}, "Stage 2.1: Removing unused temporaries\nVARNEL complete\n"},

@@ -127,14 +127,14 @@ inline std::string joined(const std::vector<std::string> &args) {
 inline std::string checkFactFile(const fs::path &factFile) {
   fs::path log = factFile.string() + ".check.log";
   std::string command = "swipl --on-error=status '" + std::string(VARNEL_SOURCE_DIR) +
-                        "/tools/check_facts.pl' -- '" + factFile.string() + "' >'" +
-                        log.string() + "' 2>&1";
+                        "/tools/check_facts.pl' -- '" + factFile.string() + "' >'" + log.string() +
+                        "' 2>&1";
   int status = std::system(command.c_str());
   std::string problems = readFile(log);
   fs::remove(log);
   if (status == 0) return "";
-  return "fact file " + factFile.string() + " fails the check (status " +
-         std::to_string(status) + "):\n" + problems;
+  return "fact file " + factFile.string() + " fails the check (status " + std::to_string(status) +
+         "):\n" + problems;
 }
 
 } // namespace driver_test

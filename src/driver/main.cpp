@@ -4,6 +4,7 @@
 #include "driver/options.h"
 #include "driver/outputs.h"
 #include "driver/pipeline.h"
+#include "driver/stack_guard.h"
 
 #include <pthread.h>
 
@@ -17,7 +18,7 @@ namespace Main {
 namespace {
 
 // Deep expressions and long else-if chains recurse deeply in every stage.
-constexpr std::size_t pipelineStackSize = std::size_t{512} << 20;
+constexpr std::size_t pipelineStackSize = std::size_t{4} << 30;
 
 std::string describe(std::exception_ptr failure) {
   try {
@@ -41,6 +42,7 @@ void runOnLargeStack(const std::function<void()> &work) {
                  pthread_create(
                      &thread, &attr,
                      [](void *arg) -> void * {
+                       guardStackOverflow();
                        (*static_cast<const std::function<void()> *>(arg))();
                        return nullptr;
                      },

@@ -176,21 +176,14 @@ std::unique_ptr<ParsedUnit> parseWithClang(const std::string &fileName) {
   bool preprocessed = fileName.size() > 2 && fileName.compare(fileName.size() - 2, 2, ".i") == 0;
   // Old code as GCC accepts it: these are warnings, not errors. (No -w:
   // it would turn them back into errors; the consumer filters warnings.)
-  std::vector<std::string> argStrings = {"clang-19",
-                                         "--target=i386-pc-linux-gnu",
-                                         "-std=gnu17",
-                                         "-resource-dir",
-                                         VARNEL_CLANG_RESOURCE_DIR,
-                                         "-fsyntax-only",
-                                         "-fno-builtin",
-                                         "-Wno-error=implicit-function-declaration",
-                                         "-Wno-error=implicit-int",
-                                         "-Wno-error=int-conversion",
-                                         "-Wno-error=incompatible-pointer-types",
-                                         "-Wno-error=incompatible-function-pointer-types",
-                                         "-Wno-error=return-type",
-                                         "-Wno-error=return-mismatch",
-                                         "-Wno-unknown-warning-option"};
+  std::vector<std::string> argStrings = {
+      "clang-19", "--target=i386-pc-linux-gnu", "-std=gnu17", "-resource-dir",
+      VARNEL_CLANG_RESOURCE_DIR, "-fsyntax-only", "-fno-builtin",
+      // GCC sets no limit on nested brackets; the parse runs on a big stack.
+      "-fbracket-depth=1000000", "-Wno-error=implicit-function-declaration",
+      "-Wno-error=implicit-int", "-Wno-error=int-conversion",
+      "-Wno-error=incompatible-pointer-types", "-Wno-error=incompatible-function-pointer-types",
+      "-Wno-error=return-type", "-Wno-error=return-mismatch", "-Wno-unknown-warning-option"};
   for (const std::string &a : options.preprocessorArgs)
     argStrings.push_back(a);
   argStrings.push_back("-x");

@@ -1,0 +1,68 @@
+#include "driver/stack_guard.h"
+
+#include <pthread.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstring>
+
+namespace Main {
+
+namespace {
+
+std::uintptr_t stackLow = 0;
+
+// The guard page lies just below the stack; a frame larger than a page can
+// jump over it, so a margin around the low end counts as well.
+constexpr std::uintptr_t margin = std::uintptr_t{1} << 20;
+
+void writeAll(int fd, const char *text) {
+  for (size_t left = std::strlen(text); left > 0;) {
+    ssize_t written = write(fd, text, left);
+    if (written <= 0) return;
+    text += written;
+    left -= static_cast<size_t>(written);
+  }
+}
+
+void onFault(int signal, siginfo_t *info, void *) {
+  auto address = reinterpret_cast<std::uintptr_t>(info->si_addr);
+  if (stackLow != 0 && address + margin >= stackLow && address < stackLow + margin) {
+    writeAll(2, "Error: the input nests too deeply: out of stack space\n");
+    writeAll(1, "Uncaught exception: Stack_overflow\n");
+    _exit(2);
+  }
+  // Not an overflow: let the fault happen again with the default action.
+  struct sigaction plain {};
+  plain.sa_handler = SIG_DFL;
+  sigaction(signal, &plain, nullptr);
+}
+
+} // namespace
+
+void guardStackOverflow() {
+  pthread_attr_t attr;
+  void *base = nullptr;
+  size_t size = 0;
+  if (pthread_getattr_np(pthread_self(), &attr) != 0) return;
+  bool known = pthread_attr_getstack(&attr, &base, &size) == 0;
+  pthread_attr_destroy(&attr);
+  if (!known) return;
+  stackLow = reinterpret_cast<std::uintptr_t>(base);
+
+  // The handler needs a stack of its own: the thread's is exhausted.
+  static char alternate[1 << 16];
+  stack_t altStack{};
+  altStack.ss_sp = alternate;
+  altStack.ss_size = sizeof alternate;
+  if (sigaltstack(&altStack, nullptr) != 0) return;
+  struct sigaction action {};
+  action.sa_sigaction = onFault;
+  action.sa_flags = SA_SIGINFO | SA_ONSTACK;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGSEGV, &action, nullptr);
+  sigaction(SIGBUS, &action, nullptr);
+}
+
+} // namespace Main

@@ -1,0 +1,112 @@
+// Bad and extreme inputs: a clear message and exit status 2 for what cannot
+// be read, a complete fact file for what is merely large.
+
+#include "varnel_run.h"
+
+#include <unistd.h>
+
+namespace driver_test {
+namespace {
+
+const std::string uncaughtError = "Uncaught exception: Errormsg.Error\n";
+
+TEST(BadInput, ClearMessageAndExitStatusTwo) {
+  struct Case {
+    std::string name;
+    std::string content; // written to "in.c" unless `directory`
+    bool directory;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {"binary",
+       std::string("\x7f"
+                   "ELF\x01\x01\x01\0\0\0\0\0\0\0\0\0\x02\0\x03\0",
+                   20),
+       false, "Error: Cannot parse in.c: it is a binary file, not C source\n"},
+      {"nul bytes", std::string("int a;\0int b;\n", 14), false,
+       "Error: Cannot parse in.c: it is a binary file, not C source\n"},
+      {"directory", "", true, "Error: Cannot parse in.c: it is a directory\n"},
+      {"syntax error", "int f( {\n", false, "in.c:1: Error: "},
+  };
+  for (const Case &c : cases) {
+    Sandbox box;
+    if (c.directory)
+      fs::create_directory(box.path("in.c"));
+    else
+      box.write("in.c", c.content);
+    RunResult r = box.run({"--out", "f.pl", "in.c"});
+    EXPECT_EQ(r.status, 2) << c.name;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << c.name << "\n" << r.err;
+    EXPECT_EQ(r.out, uncaughtError) << c.name;
+    EXPECT_EQ(box.read("f.pl"), "") << c.name << ": no facts from a failed run";
+  }
+}
+
+TEST(BadInput, UnreadableFile) {
+  if (geteuid() == 0) GTEST_SKIP() << "every file is readable for root";
+  Sandbox box;
+  box.write("in.c", "int x;\n");
+  fs::permissions(box.path("in.c"), fs::perms::none);
+  RunResult r = box.run({"--out", "f.pl", "in.c"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.err.find("in.c"), std::string::npos) << r.err;
+  EXPECT_EQ(box.read("f.pl"), "");
+}
+
+TEST(BadInput, MissingListsAndFolders) {
+  Sandbox box;
+  box.write("in.c", "int x;\n");
+  RunResult r = box.run({"--extrafiles", "no-list.txt", "--out", "f.pl", "in.c"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.err.find("Error: Cannot find extra file: no-list.txt\n"), std::string::npos) << r.err;
+
+  r = box.run({"--out", "no-folder/f.pl", "in.c"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.err.find("Cannot open default file no-folder/f.pl."), std::string::npos) << r.err;
+  EXPECT_FALSE(box.exists("no-folder"));
+}
+
+// Large but valid programs go through whole and give facts that load.
+TEST(LargeInput, DeepExpressionsAndLongFunctions) {
+  struct Case {
+    std::string name;
+    std::string source;
+  };
+  std::string sum = "int f(int a) { return a";
+  for (int i = 1; i < 100000; ++i)
+    sum += "+a";
+  sum += "; }\n";
+  std::string parens =
+      "int g(int a) { return " + std::string(50000, '(') + "a" + std::string(50000, ')') + "; }\n";
+  std::string statements = "int h;\nint main(void) {\n";
+  for (int i = 0; i < 200000; ++i)
+    statements += "  h = h + " + std::to_string(i % 7) + ";\n";
+  statements += "  return h;\n}\n";
+  const std::vector<Case> cases = {
+      {"empty file", ""}, {"sum", sum}, {"parentheses", parens}, {"statements", statements}};
+  for (const Case &c : cases) {
+    Sandbox box;
+    box.write("in.c", c.source);
+    RunResult r = box.run({"--out", "f.pl", "in.c"});
+    EXPECT_EQ(r.status, 0) << c.name << "\n" << r.err.substr(0, 2000);
+    EXPECT_EQ(r.out, "") << c.name;
+    EXPECT_TRUE(box.read("f.pl").starts_with("prog(")) << c.name;
+    EXPECT_EQ(checkFactFile(box.path("f.pl")), "") << c.name;
+  }
+}
+
+// Nesting beyond what the stack holds ends the run cleanly.
+TEST(LargeInput, NestingBeyondTheStackIsReported) {
+  Sandbox box;
+  box.write("in.c", "int g(int a) { return " + std::string(1000000, '(') + "a" +
+                        std::string(1000000, ')') + "; }\n");
+  RunResult r = box.run({"--out", "f.pl", "in.c"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.err.find("Error: the input nests too deeply: out of stack space\n"),
+            std::string::npos)
+      << r.err.substr(0, 2000);
+  EXPECT_EQ(box.read("f.pl"), "");
+}
+
+} // namespace
+} // namespace driver_test

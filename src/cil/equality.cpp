@@ -28,11 +28,12 @@ namespace cil {
 
 namespace {
 
-bool realBitsEqual(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+bool realBitsEqual(double a, double b) {
+  return std::memcmp(&a, &b, sizeof a) == 0;
+}
 
 bool constantEqual(const Constant &a, const Constant &b) {
-  if (a.kind != b.kind)
-    return false;
+  if (a.kind != b.kind) return false;
   switch (a.kind) {
   case Constant::CInt64:
     return a.intValue == b.intValue && a.ikind == b.ikind && a.text == b.text;
@@ -47,26 +48,42 @@ bool constantEqual(const Constant &a, const Constant &b) {
 }
 
 bool labelEqualShallow(const Label &a, const Label &b) {
-  if (a.kind != b.kind || !(a.loc == b.loc))
-    return false;
-  if (a.kind == Label::Named)
-    return a.name == b.name && a.fromSource == b.fromSource;
+  if (a.kind != b.kind || !(a.loc == b.loc)) return false;
+  if (a.kind == Label::Named) return a.name == b.name && a.fromSource == b.fromSource;
   return true; // Case: the expression is compared by the caller
 }
 
-bool stmtUsesLoc(Stmt::Kind k) { return k != Stmt::Instr && k != Stmt::Block; }
+bool stmtUsesLoc(Stmt::Kind k) {
+  return k != Stmt::Instr && k != Stmt::Block;
+}
 
 // The comparison engine: a stack of node pairs still to compare.
 class Comparer {
 public:
+  // Work lists are kept for the next comparison: the translator compares
+  // millions of small nodes, and a fresh vector each time costs more than
+  // the comparison. Comparisons nest (array lengths inside types), so each
+  // live comparer has a list of its own.
+  Comparer() {
+    std::vector<std::vector<Item>> &pool = spares();
+    if (!pool.empty()) {
+      work_ = std::move(pool.back());
+      pool.pop_back();
+    }
+  }
+  ~Comparer() {
+    work_.clear();
+    spares().push_back(std::move(work_));
+  }
+  Comparer(const Comparer &) = delete;
+  Comparer &operator=(const Comparer &) = delete;
+
   bool run() {
     while (!work_.empty()) {
       Item it = work_.back();
       work_.pop_back();
-      if (it.a == it.b)
-        continue;
-      if (!it.a || !it.b)
-        return false;
+      if (it.a == it.b) continue;
+      if (!it.a || !it.b) return false;
       bool ok = false;
       switch (it.kind) {
       case Item::E:
@@ -85,8 +102,7 @@ public:
         ok = block(static_cast<const Block *>(it.a), static_cast<const Block *>(it.b));
         break;
       }
-      if (!ok)
-        return false;
+      if (!ok) return false;
     }
     return true;
   }
@@ -105,9 +121,13 @@ private:
   };
   std::vector<Item> work_;
 
+  static std::vector<std::vector<Item>> &spares() {
+    static thread_local std::vector<std::vector<Item>> pool;
+    return pool;
+  }
+
   bool exp(const Exp *a, const Exp *b) {
-    if (a->kind != b->kind)
-      return false;
+    if (a->kind != b->kind) return false;
     switch (a->kind) {
     case Exp::Const:
       return constantEqual(a->constant, b->constant);
@@ -126,19 +146,16 @@ private:
     case Exp::SizeOfStr:
       return a->str == b->str;
     case Exp::UnOp:
-      if (a->unop != b->unop || !typeEqual(a->type, b->type))
-        return false;
+      if (a->unop != b->unop || !typeEqual(a->type, b->type)) return false;
       pushExp(a->e1, b->e1);
       return true;
     case Exp::BinOp:
-      if (a->binop != b->binop || !typeEqual(a->type, b->type))
-        return false;
+      if (a->binop != b->binop || !typeEqual(a->type, b->type)) return false;
       pushExp(a->e2, b->e2);
       pushExp(a->e1, b->e1);
       return true;
     case Exp::CastE:
-      if (!typeEqual(a->type, b->type))
-        return false;
+      if (!typeEqual(a->type, b->type)) return false;
       pushExp(a->e1, b->e1);
       return true;
     }
@@ -146,11 +163,9 @@ private:
   }
 
   bool lval(const Lval *a, const Lval *b) {
-    if (a->host != b->host)
-      return false;
+    if (a->host != b->host) return false;
     if (a->host == Lval::Var) {
-      if (a->var != b->var)
-        return false;
+      if (a->var != b->var) return false;
     } else {
       pushExp(a->mem, b->mem);
     }
@@ -161,13 +176,10 @@ private:
   bool offset(const Offset *a, const Offset *b) {
     // Walks the chain here; pushes only the index expressions.
     while (a != b) {
-      if (!a || !b || a->kind != b->kind)
-        return false;
-      if (a->kind == Offset::NoOffset)
-        return true;
+      if (!a || !b || a->kind != b->kind) return false;
+      if (a->kind == Offset::NoOffset) return true;
       if (a->kind == Offset::Field) {
-        if (a->field != b->field)
-          return false;
+        if (a->field != b->field) return false;
       } else {
         pushExp(a->index, b->index);
       }
@@ -178,10 +190,8 @@ private:
   }
 
   bool instr(const Instr *a, const Instr *b) {
-    if (a == b)
-      return true;
-    if (a->kind != b->kind || !(a->loc == b->loc))
-      return false;
+    if (a == b) return true;
+    if (a->kind != b->kind || !(a->loc == b->loc)) return false;
     switch (a->kind) {
     case Instr::Set:
       pushLval(a->lval, b->lval);
@@ -190,8 +200,7 @@ private:
     case Instr::Call:
       if (a->args.size() != b->args.size() || (a->lval == nullptr) != (b->lval == nullptr))
         return false;
-      if (a->lval)
-        pushLval(a->lval, b->lval);
+      if (a->lval) pushLval(a->lval, b->lval);
       pushExp(a->exp, b->exp);
       for (std::size_t i = 0; i < a->args.size(); ++i)
         pushExp(a->args[i], b->args[i]);
@@ -202,13 +211,11 @@ private:
           a->inputs.size() != b->inputs.size())
         return false;
       for (std::size_t i = 0; i < a->outputs.size(); ++i) {
-        if (a->outputs[i].constraint != b->outputs[i].constraint)
-          return false;
+        if (a->outputs[i].constraint != b->outputs[i].constraint) return false;
         pushLval(a->outputs[i].lval, b->outputs[i].lval);
       }
       for (std::size_t i = 0; i < a->inputs.size(); ++i) {
-        if (a->inputs[i].constraint != b->inputs[i].constraint)
-          return false;
+        if (a->inputs[i].constraint != b->inputs[i].constraint) return false;
         pushExp(a->inputs[i].exp, b->inputs[i].exp);
       }
       return true;
@@ -217,29 +224,22 @@ private:
   }
 
   bool labels(const std::vector<Label> &a, const std::vector<Label> &b, bool withExps) {
-    if (a.size() != b.size())
-      return false;
+    if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i) {
-      if (!labelEqualShallow(a[i], b[i]))
-        return false;
-      if (withExps && a[i].kind == Label::Case)
-        pushExp(a[i].exp, b[i].exp);
+      if (!labelEqualShallow(a[i], b[i])) return false;
+      if (withExps && a[i].kind == Label::Case) pushExp(a[i].exp, b[i].exp);
     }
     return true;
   }
 
   bool stmt(const Stmt *a, const Stmt *b) {
-    if (a->kind != b->kind || a->sid != b->sid || !labels(a->labels, b->labels, true))
-      return false;
-    if (stmtUsesLoc(a->kind) && !(a->loc == b->loc))
-      return false;
+    if (a->kind != b->kind || a->sid != b->sid || !labels(a->labels, b->labels, true)) return false;
+    if (stmtUsesLoc(a->kind) && !(a->loc == b->loc)) return false;
     switch (a->kind) {
     case Stmt::Instr:
-      if (a->instrs.size() != b->instrs.size())
-        return false;
+      if (a->instrs.size() != b->instrs.size()) return false;
       for (std::size_t i = 0; i < a->instrs.size(); ++i)
-        if (!instr(a->instrs[i], b->instrs[i]))
-          return false;
+        if (!instr(a->instrs[i], b->instrs[i])) return false;
       return true;
     case Stmt::Return:
       pushExp(a->exp, b->exp); // both null is fine
@@ -255,14 +255,11 @@ private:
       pushBlock(a->body, b->body);
       return true;
     case Stmt::Switch:
-      if (a->cases.size() != b->cases.size())
-        return false;
+      if (a->cases.size() != b->cases.size()) return false;
       for (std::size_t i = 0; i < a->cases.size(); ++i) {
         const Stmt *x = a->cases[i], *y = b->cases[i];
-        if (x == y)
-          continue;
-        if (!x || !y || x->kind != y->kind || !labels(x->labels, y->labels, false))
-          return false;
+        if (x == y) continue;
+        if (!x || !y || x->kind != y->kind || !labels(x->labels, y->labels, false)) return false;
       }
       pushExp(a->exp, b->exp);
       pushBlock(a->body, b->body);
@@ -292,7 +289,9 @@ inline void mix(std::size_t &h, std::size_t v) {
   h ^= v + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2);
 }
 
-std::size_t ptrHash(const void *p) { return std::hash<const void *>()(p); }
+std::size_t ptrHash(const void *p) {
+  return std::hash<const void *>()(p);
+}
 
 std::size_t constantHash(const Constant &c) {
   std::size_t h = static_cast<std::size_t>(c.kind);
@@ -302,8 +301,7 @@ std::size_t constantHash(const Constant &c) {
     mix(h, static_cast<std::size_t>(c.ikind));
     break;
   case Constant::CStr:
-    if (c.text)
-      mix(h, std::hash<std::string>()(*c.text));
+    if (c.text) mix(h, std::hash<std::string>()(*c.text));
     break;
   case Constant::CChr:
     mix(h, static_cast<std::size_t>(c.intValue));
@@ -320,8 +318,7 @@ std::size_t constantHash(const Constant &c) {
 }
 
 std::size_t typeHashShallow(const Type *t) {
-  if (!t)
-    return 7;
+  if (!t) return 7;
   std::size_t h = static_cast<std::size_t>(t->kind);
   switch (t->kind) {
   case Type::TInt:
@@ -361,8 +358,7 @@ std::size_t offsetHashD(const Offset *o, int depth) {
 }
 
 std::size_t lvalHashD(const Lval *lv, int depth) {
-  if (!lv)
-    return 13;
+  if (!lv) return 13;
   std::size_t h = static_cast<std::size_t>(lv->host) + 17;
   if (lv->host == Lval::Var)
     mix(h, ptrHash(lv->var));
@@ -373,8 +369,7 @@ std::size_t lvalHashD(const Lval *lv, int depth) {
 }
 
 std::size_t expHashD(const Exp *e, int depth) {
-  if (!e)
-    return 19;
+  if (!e) return 19;
   std::size_t h = static_cast<std::size_t>(e->kind) * 31 + 5;
   switch (e->kind) {
   case Exp::Const:
@@ -383,8 +378,7 @@ std::size_t expHashD(const Exp *e, int depth) {
   case Exp::Lval:
   case Exp::AddrOf:
   case Exp::StartOf:
-    if (depth > 0)
-      mix(h, lvalHashD(e->lval, depth - 1));
+    if (depth > 0) mix(h, lvalHashD(e->lval, depth - 1));
     break;
   case Exp::SizeOf:
   case Exp::AlignOf:
@@ -392,8 +386,7 @@ std::size_t expHashD(const Exp *e, int depth) {
     break;
   case Exp::SizeOfE:
   case Exp::AlignOfE:
-    if (depth > 0)
-      mix(h, expHashD(e->e1, depth - 1));
+    if (depth > 0) mix(h, expHashD(e->e1, depth - 1));
     break;
   case Exp::SizeOfStr:
     mix(h, std::hash<std::string>()(e->str));
@@ -401,8 +394,7 @@ std::size_t expHashD(const Exp *e, int depth) {
   case Exp::UnOp:
     mix(h, static_cast<std::size_t>(e->unop));
     mix(h, typeHashShallow(e->type));
-    if (depth > 0)
-      mix(h, expHashD(e->e1, depth - 1));
+    if (depth > 0) mix(h, expHashD(e->e1, depth - 1));
     break;
   case Exp::BinOp:
     mix(h, static_cast<std::size_t>(e->binop));
@@ -414,8 +406,7 @@ std::size_t expHashD(const Exp *e, int depth) {
     break;
   case Exp::CastE:
     mix(h, typeHashShallow(e->type));
-    if (depth > 0)
-      mix(h, expHashD(e->e1, depth - 1));
+    if (depth > 0) mix(h, expHashD(e->e1, depth - 1));
     break;
   }
   return h;
@@ -443,21 +434,17 @@ std::size_t instrHash(const Instr *i) {
 // ------------------------------------------------------------ public equality
 
 bool attrParamEqual(const AttrParam *a, const AttrParam *b) {
-  if (a == b)
-    return true;
-  if (!a || !b || a->kind != b->kind)
-    return false;
+  if (a == b) return true;
+  if (!a || !b || a->kind != b->kind) return false;
   switch (a->kind) {
   case AttrParam::AInt:
     return a->intValue == b->intValue;
   case AttrParam::AStr:
     return a->text == b->text;
   case AttrParam::ACons:
-    if (a->text != b->text || a->params.size() != b->params.size())
-      return false;
+    if (a->text != b->text || a->params.size() != b->params.size()) return false;
     for (std::size_t i = 0; i < a->params.size(); ++i)
-      if (!attrParamEqual(a->params[i], b->params[i]))
-        return false;
+      if (!attrParamEqual(a->params[i], b->params[i])) return false;
     return true;
   case AttrParam::ASizeOf:
   case AttrParam::AAlignOf:
@@ -471,27 +458,22 @@ bool attrParamEqual(const AttrParam *a, const AttrParam *b) {
            attrParamEqual(a->params[0], b->params[0]);
   case AttrParam::ABinOp:
     return a->binop == b->binop && a->params.size() == 2 && b->params.size() == 2 &&
-           attrParamEqual(a->params[0], b->params[0]) &&
-           attrParamEqual(a->params[1], b->params[1]);
+           attrParamEqual(a->params[0], b->params[0]) && attrParamEqual(a->params[1], b->params[1]);
   }
   return false;
 }
 
 bool attributeEqual(const Attribute &a, const Attribute &b) {
-  if (a.name != b.name || a.params.size() != b.params.size())
-    return false;
+  if (a.name != b.name || a.params.size() != b.params.size()) return false;
   for (std::size_t i = 0; i < a.params.size(); ++i)
-    if (!attrParamEqual(a.params[i], b.params[i]))
-      return false;
+    if (!attrParamEqual(a.params[i], b.params[i])) return false;
   return true;
 }
 
 bool attributesEqual(const Attributes &a, const Attributes &b) {
-  if (a.size() != b.size())
-    return false;
+  if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i)
-    if (!attributeEqual(a[i], b[i]))
-      return false;
+    if (!attributeEqual(a[i], b[i])) return false;
   return true;
 }
 
@@ -499,8 +481,7 @@ bool typeEqual(const Type *a, const Type *b) {
   // Iterates along pointer/array/function-result chains; recurses into
   // parameter types and array lengths only.
   while (a != b) {
-    if (!a || !b || a->kind != b->kind || !attributesEqual(a->attrs, b->attrs))
-      return false;
+    if (!a || !b || a->kind != b->kind || !attributesEqual(a->attrs, b->attrs)) return false;
     switch (a->kind) {
     case Type::TVoid:
     case Type::TBuiltin_va_list:
@@ -518,15 +499,13 @@ bool typeEqual(const Type *a, const Type *b) {
     case Type::TPtr:
       break;
     case Type::TArray:
-      if (!expEqual(a->length, b->length))
-        return false;
+      if (!expEqual(a->length, b->length)) return false;
       break;
     case Type::TFun:
       if (a->isVarArg != b->isVarArg || a->params.has_value() != b->params.has_value())
         return false;
       if (a->params) {
-        if (a->params->size() != b->params->size())
-          return false;
+        if (a->params->size() != b->params->size()) return false;
         for (std::size_t i = 0; i < a->params->size(); ++i) {
           const Param &x = (*a->params)[i], &y = (*b->params)[i];
           if (x.name != y.name || !attributesEqual(x.attrs, y.attrs) || !typeEqual(x.type, y.type))
@@ -542,30 +521,35 @@ bool typeEqual(const Type *a, const Type *b) {
 }
 
 bool expEqual(const Exp *a, const Exp *b) {
+  if (a == b) return true;
   Comparer c;
   c.pushExp(a, b);
   return c.run();
 }
 
 bool lvalEqual(const Lval *a, const Lval *b) {
+  if (a == b) return true;
   Comparer c;
   c.pushLval(a, b);
   return c.run();
 }
 
 bool offsetEqual(const Offset *a, const Offset *b) {
+  if (a == b) return true;
   Comparer c;
   c.pushOffset(a, b);
   return c.run();
 }
 
 bool stmtEqual(const Stmt *a, const Stmt *b) {
+  if (a == b) return true;
   Comparer c;
   c.pushStmt(a, b);
   return c.run();
 }
 
 bool blockEqual(const Block *a, const Block *b) {
+  if (a == b) return true;
   Comparer c;
   c.pushBlock(a, b);
   return c.run();
@@ -573,20 +557,24 @@ bool blockEqual(const Block *a, const Block *b) {
 
 // ------------------------------------------------------------ public hashes
 
-std::size_t expHash(const Exp *e) { return expHashD(e, kDepth); }
-std::size_t lvalHash(const Lval *lv) { return lvalHashD(lv, kDepth); }
-std::size_t offsetHash(const Offset *o) { return offsetHashD(o, kDepth); }
+std::size_t expHash(const Exp *e) {
+  return expHashD(e, kDepth);
+}
+std::size_t lvalHash(const Lval *lv) {
+  return lvalHashD(lv, kDepth);
+}
+std::size_t offsetHash(const Offset *o) {
+  return offsetHashD(o, kDepth);
+}
 
 std::size_t stmtHash(const Stmt *s) {
-  if (!s)
-    return 29;
+  if (!s) return 29;
   std::size_t h = static_cast<std::size_t>(s->kind) * 37 + 3;
   mix(h, static_cast<std::size_t>(s->sid));
   mix(h, s->labels.size());
   if (!s->labels.empty() && s->labels.front().kind == Label::Named)
     mix(h, std::hash<std::string>()(s->labels.front().name));
-  if (stmtUsesLoc(s->kind))
-    mix(h, locHash(s->loc));
+  if (stmtUsesLoc(s->kind)) mix(h, locHash(s->loc));
   switch (s->kind) {
   case Stmt::Instr:
     mix(h, s->instrs.size());
@@ -604,10 +592,8 @@ std::size_t stmtHash(const Stmt *s) {
   default:
     break;
   }
-  if (s->body)
-    mix(h, s->body->bstmts.size());
-  if (s->elseBlock)
-    mix(h, s->elseBlock->bstmts.size());
+  if (s->body) mix(h, s->body->bstmts.size());
+  if (s->elseBlock) mix(h, s->elseBlock->bstmts.size());
   return h;
 }
 

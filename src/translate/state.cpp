@@ -89,13 +89,19 @@ std::size_t computeExpHash(const cil::Exp *e) {
   return h;
 }
 
+std::size_t identityHash(const void *node) {
+  return std::hash<const void *>{}(node) >> 4;
+}
+
 std::size_t computeLvalHash(const cil::Lval *lv) {
   std::size_t h = combine(0x1a, lv->host);
-  h = combine(h, lv->host == cil::Lval::Var ? textHash(lv->var->vname) : expValueHash(lv->mem));
+  // Variables and fields are equal only when they are the same descriptor,
+  // so their addresses hash them: hashing names would put every use of a
+  // common local name (one per function) into one long probe chain.
+  h = combine(h, lv->host == cil::Lval::Var ? identityHash(lv->var) : expValueHash(lv->mem));
   for (const cil::Offset *o = lv->offset; o && o->kind != cil::Offset::NoOffset; o = o->next) {
     h = combine(h, o->kind);
-    h = combine(h,
-                o->kind == cil::Offset::Field ? textHash(o->field->fname) : expValueHash(o->index));
+    h = combine(h, o->kind == cil::Offset::Field ? identityHash(o->field) : expValueHash(o->index));
   }
   return h;
 }

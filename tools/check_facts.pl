@@ -1,7 +1,7 @@
 % Referential check of a fact file.
 %   swipl --on-error=status tools/check_facts.pl -- FILE
 % (the "--" keeps swipl from loading FILE as a script of its own)
-% Exits 0 when every identifier a clause refers to has its own clause, every
+% Exits 0 when every clause is ground, every identifier a clause refers to has its own clause, every
 % variable(Name, ...) names a var clause, and the prog lists match the var and
 % func clauses; otherwise prints each problem and exits 1.
 
@@ -86,3 +86,8 @@ problem(prog_functions_mismatch) :-
     findall(F, func(F, _, _, _, _), All),
     msort(Fs, A), msort(All, B), A \== B.
 problem(not_one_prog) :- aggregate_all(count, prog(_, _, _), N), N =\= 1.
+% A name written without the quotes it needs reads back as a variable.
+problem(not_ground(C)) :-
+    member(C, [prog(_, _, _), func(_, _, _, _, _), stmt(_, _), expr(_, _), var(_, _)]),
+    call(C),
+    \+ ground(C).

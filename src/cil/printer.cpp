@@ -21,7 +21,8 @@ bool isHiddenBuiltin(std::string_view name) {
       "GCC_STDARG_START"};
   for (std::string_view n : names)
     if (n == name) return true;
-  return false;
+  // The atomic operations are type-generic: no C prototype can declare them.
+  return name.starts_with("__atomic_") || name.starts_with("__c11_atomic_");
 }
 
 } // namespace cil

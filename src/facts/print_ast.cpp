@@ -67,15 +67,18 @@ void appendFloat(std::string &out, double value) {
   if (integral) out += ".0";
 }
 
+// A Prolog atom without quotes: a lower-case letter, then letters, digits
+// and "_". Anything else would read back as a variable (a field named `Next`
+// or `_x`), as an empty argument, or not at all.
 bool isBareName(std::string_view name) {
-  // An empty name would leave an empty argument: it is quoted too.
-  return !name.empty() && std::all_of(name.begin(), name.end(), [](char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
-  });
+  return !name.empty() && name.front() >= 'a' && name.front() <= 'z' &&
+         std::all_of(name.begin(), name.end(), [](char c) {
+           return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                  c == '_';
+         });
 }
 
-// A name holding anything but ASCII letters, digits and "_" is quoted, so
-// that the clause reads back as Prolog.
+// Other names are quoted, so that the clause reads back as the same atom.
 void appendName(std::string &out, std::string_view name) {
   if (isBareName(name)) {
     out += name;

@@ -128,6 +128,7 @@ public:
   // ------------------------------------------------------------ exprs_calls.cpp
   Converted convertCall(const clang::CallExpr *call, const Action &action);
   Converted convertVAArg(const clang::VAArgExpr *va, const Action &action);
+  Converted convertAtomic(const clang::AtomicExpr *atomic, const Action &action);
 
   // ------------------------------------------------------------ locals.cpp
   Chunk convertDeclStmt(const clang::DeclStmt *ds);
@@ -165,9 +166,11 @@ private:
   // Labels written in the body and the gotos waiting for them.
   std::unordered_map<std::string, cil::Stmt *> labels_;
   std::vector<std::pair<cil::Stmt *, std::string>> pendingGotos_;
-  // Computed goto (11.7): the labels whose address is taken, numbered.
-  std::vector<std::string> addressedLabels_;
-  std::unordered_map<std::string, int> addressedLabelNumbers_;
+  // Gotos copied by the duplication of 6.10, with their originals, in the
+  // order they were made (a copy of a copy comes after its original).
+  std::vector<std::pair<const cil::Stmt *, cil::Stmt *>> gotoCopies_;
+  // Computed goto (11.7); the labels whose address is taken are numbered in
+  // the FunctionContext.
   cil::Varinfo *compGotoVar_ = nullptr;
   cil::Stmt *compGotoSwitch_ = nullptr;
 
@@ -194,6 +197,8 @@ public:
   Converted convertAddrLabel(const clang::AddrLabelExpr *al, const Action &action);
   cil::Stmt *mkStmtAt(cil::Stmt::Kind kind, cil::Location loc);
   void resolveGotos();
+  // Gives every copied goto its original's target.
+  void resolveGotoCopies();
   void fillComputedGoto();
   cil::Location loc(clang::SourceLocation l) { return conv.location(l); }
 };

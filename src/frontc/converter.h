@@ -45,6 +45,7 @@
 #include <clang/AST/Decl.h>
 #include <clang/AST/Expr.h>
 #include <clang/AST/Type.h>
+#include <clang/AST/TypeLoc.h>
 #include <clang/Basic/SourceManager.h>
 
 #include <functional>
@@ -91,6 +92,16 @@ struct FunctionContext {
   std::unordered_map<const clang::Decl *, cil::Varinfo *> locals;
   // __constr_expr_N restarts in every function.
   int compoundLiteralCounter = 0;
+  // Labels whose address is taken (`&&L`, 7.16), numbered from 0 in order of
+  // first use; bodies and static-local initialisers share the numbering.
+  std::vector<std::string> addressedLabels;
+  std::unordered_map<std::string, int> addressedLabelNumbers;
+  int labelNumber(const std::string &name) {
+    auto [it, inserted] =
+        addressedLabelNumbers.emplace(name, static_cast<int>(addressedLabels.size()));
+    if (inserted) addressedLabels.push_back(name);
+    return it->second;
+  }
 };
 
 // The process-wide counters of CIL (never reset between files).
@@ -128,6 +139,11 @@ public:
   // ---------------------------------------------------------------- types.cpp
   // `hint` names anonymous tags first defined by this type (3.6).
   const cil::Type *convertType(clang::QualType qt, std::string_view hint = {});
+  // The type of a declaration, with the parameter names written in the
+  // function types it contains (`int (*cb)(int code)`): CIL keeps them.
+  const cil::Type *convertDeclType(const clang::DeclaratorDecl *d, std::string_view hint = {});
+  // `t` with the parameter names that `loc` (where t was written) gives.
+  const cil::Type *withParameterNames(const cil::Type *t, clang::TypeLoc loc);
   // Qualifiers as CIL attributes (const, restrict, volatile).
   cil::Attributes qualifierAttrs(clang::Qualifiers q);
   cil::Compinfo *compinfoFor(const clang::RecordDecl *rd, std::string_view hint);
@@ -187,6 +203,16 @@ public:
                                const InitLeafConverter &leaf = {});
   // CIL's zero initialiser of a type (8.3).
   const cil::Init *zeroInit(const cil::Type *t);
+  // A compound literal at file scope (7.14): the global __constr_expr_N,
+  // pushed before the declaration that contains it. It is static, as the
+  // literal is (static storage, no linkage); CIL made it external.
+  cil::Varinfo *fileScopeCompoundLiteral(const clang::CompoundLiteralExpr *cl);
+  // A wide string literal as its own global array wide_stringN (7.4.6),
+  // static for the same reason.
+  cil::Varinfo *wideStringGlobal(const clang::StringLiteral *s);
+  // __constr_expr_N at file scope: a function definition starts it again at
+  // 0 and file-level literals continue from the last function's count.
+  int compoundLiteralCounter = 0;
 
   // ---------------------------------------------------------------- decls.cpp
   void convertTopLevelDecl(clang::Decl *d);
@@ -196,6 +222,13 @@ public:
   void convertPrototype(const clang::FunctionDecl *fd);
   void convertTypedef(const clang::TypedefNameDecl *td);
   void convertTagDecl(const clang::TagDecl *td);
+  // An extern inline definition with GNU semantics (it emits no code of its
+  // own) is a static copy <name>__extinline, which the name means from then
+  // on (10.3 step 2). A C99 extern inline definition is an external one and
+  // keeps its name. A later plain definition takes the name back.
+  cil::Varinfo *externInlineCopy(const clang::FunctionDecl *fd, cil::Varinfo *vi);
+  // The varinfo an __extinline copy stands for (now bound again), or nullptr.
+  cil::Varinfo *externInlineOriginal(const clang::FunctionDecl *fd);
   // Turns tentative GVarDecls into GVars and joins the two lists.
   void finishFile();
 
@@ -206,9 +239,17 @@ public:
   void endFunction(FunctionContext &fc);
   // A new local of the current function: announced, appended to slocals.
   cil::Varinfo *newLocal(std::string_view name, const cil::Type *t, cil::Location loc);
-  // Varinfo of a CIL GCC built-in (nullptr if `name` is none); its GVarDecl is
-  // pushed the first time it is used.
-  cil::Varinfo *builtinVar(const std::string &name);
+  // Varinfo of a GCC built-in (nullptr if `name` is none); its GVarDecl is
+  // pushed the first time it is used. A built-in missing from the table but
+  // known to Clang (`clangDecl`, its implicit declaration) gets Clang's
+  // prototype: CIL would make it `int ()`, which changes what a call means.
+  // `genericType` is the type given to a type-generic built-in that neither
+  // the table nor Clang declares (the atomic operations).
+  cil::Varinfo *builtinVar(const std::string &name, const clang::FunctionDecl *clangDecl = nullptr,
+                           const cil::Type *genericType = nullptr);
+  // The prototype of a Clang built-in (type-generic ones: `R ()`), or
+  // nullptr when it has no C type.
+  const cil::Type *clangBuiltinType(const clang::FunctionDecl *fd);
 
   // ---------------------------------------------------------------- pragmas.cpp
   // A pragma's text ("drune(off)") as CIL's attribute.
@@ -240,6 +281,7 @@ private:
     bool initialised = false;
   };
   std::unordered_map<cil::Varinfo *, GlobalState> globalStates_;
+  std::unordered_map<const clang::Decl *, cil::Varinfo *> extinlineOriginals_;
   std::unordered_map<std::string, cil::Varinfo *> builtins_;
   std::unordered_set<cil::Varinfo *> builtinsDeclared_;
 

@@ -171,6 +171,8 @@ Converted BodyConverter::convertExp(const clang::Expr *expr, const Action &actio
     return convertStmtExpr(llvm::cast<clang::StmtExpr>(e), action);
   case clang::Stmt::CompoundLiteralExprClass:
     return convertCompoundLiteral(llvm::cast<clang::CompoundLiteralExpr>(e), action);
+  case clang::Stmt::AtomicExprClass:
+    return convertAtomic(llvm::cast<clang::AtomicExpr>(e), action);
   case clang::Stmt::VAArgExprClass:
     return convertVAArg(llvm::cast<clang::VAArgExpr>(e), action);
   case clang::Stmt::AddrLabelExprClass:

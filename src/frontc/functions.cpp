@@ -27,31 +27,63 @@ cil::Varinfo *Converter::newLocal(std::string_view name, const cil::Type *t, cil
   return vi;
 }
 
-cil::Varinfo *Converter::builtinVar(const std::string &name) {
+cil::Varinfo *Converter::builtinVar(const std::string &name, const clang::FunctionDecl *clangDecl,
+                                    const cil::Type *genericType) {
   if (cil::msvcMode) return nullptr;
   auto &table = cil::gccBuiltins();
   auto entry = table.find(name);
-  if (entry == table.end()) return nullptr;
   cil::Varinfo *&vi = builtins_[name];
   if (!vi) {
+    const cil::Type *type = nullptr;
+    if (entry != table.end()) {
+      const cil::BuiltinSignature &sig = entry->second;
+      std::optional<std::vector<cil::Param>> params;
+      if (!sig.noProto) {
+        params.emplace();
+        for (const cil::Type *p : sig.params)
+          params->push_back(cil::Param{"", p, {}});
+      }
+      type = cil::mkFunType(arena, sig.returnType, std::move(params), sig.isVarArg);
+    } else if (clangDecl && clangDecl->getBuiltinID() != 0) {
+      type = clangBuiltinType(clangDecl);
+    } else {
+      type = genericType;
+    }
+    if (!type) {
+      builtins_.erase(name);
+      return nullptr;
+    }
     vi = arena.make<cil::Varinfo>();
     vi->vname = name;
-    std::vector<cil::Param> params;
-    for (const cil::Type *p : entry->second.params)
-      params.push_back(cil::Param{"", p, {}});
-    vi->vtype =
-        cil::mkFunType(arena, entry->second.returnType, std::move(params), entry->second.isVarArg);
+    vi->vtype = type;
     vi->vglob = true;
     vi->vdecl = cil::locUnknown;
     vi->vid = nextVarId();
   }
   // Declared once, before the first global that uses it, so that later
-  // stages find the variable (the printer leaves these out).
+  // stages find the variable (the printer leaves CIL's own out).
   if (builtinsDeclared_.insert(vi).second) {
     cil::Global *g = pushGlobal(cil::Global::GVarDecl, cil::currentLoc);
     g->varinfo = vi;
   }
   return vi;
+}
+
+const cil::Type *Converter::clangBuiltinType(const clang::FunctionDecl *fd) {
+  // Type-generic built-ins have a custom type check; Clang declares them
+  // `R (...)`, which C spells `R ()`.
+  const auto *proto = fd->getType()->getAs<clang::FunctionProtoType>();
+  const cil::Type *ret = convertType(fd->getReturnType());
+  if (!proto || (proto->isVariadic() && proto->getNumParams() == 0)) {
+    // A generic result (the __sync family) has no single C type.
+    if (cil::isVoidType(ret) && ctx.BuiltinInfo.hasCustomTypechecking(fd->getBuiltinID()))
+      return nullptr;
+    return cil::mkFunType(arena, ret, std::nullopt, false);
+  }
+  std::vector<cil::Param> params;
+  for (clang::QualType p : proto->getParamTypes())
+    params.push_back(cil::Param{"", convertType(p), {}});
+  return cil::mkFunType(arena, ret, std::move(params), proto->isVariadic());
 }
 
 void Converter::convertFunctionDefinition(const clang::FunctionDecl *fd) {
@@ -62,6 +94,14 @@ void Converter::convertFunctionDefinition(const clang::FunctionDecl *fd) {
   cil::Storage s = fd->getStorageClass() == clang::SC_Static   ? cil::Storage::Static
                    : fd->getStorageClass() == clang::SC_Extern ? cil::Storage::Extern
                                                                : cil::Storage::NoStorage;
+  if (fd->isInlineSpecified() && s == cil::Storage::Extern &&
+      !fd->isInlineDefinitionExternallyVisible()) {
+    vi = externInlineCopy(fd, vi);
+    known = false;
+    s = cil::Storage::Static;
+  } else if (cil::Varinfo *original = externInlineOriginal(fd)) {
+    vi = original;
+  }
   // CIL also makes a provisional varinfo for every definition.
   nextVarId();
   if (known) {
@@ -101,8 +141,12 @@ void Converter::convertFunctionDefinition(const clang::FunctionDecl *fd) {
       fc.locals[pd->getCanonicalDecl()] = formal;
       params.push_back(cil::Param{formal->vname, pt, formal->vattr});
     }
+    // An implicit declaration's type is replaced entirely (7.9.6).
+    cil::Attributes earlier = vi->vtype->attrs;
+    if (cil::hasAttribute("missingproto", earlier))
+      earlier = cil::dropAttribute("missingproto", earlier);
     vi->vtype = cil::mkFunType(arena, declared->base, std::move(params), declared->isVarArg,
-                               cil::addAttributes(vi->vtype->attrs, declared->attrs));
+                               cil::addAttributes(earlier, declared->attrs));
     fc.fundec->sbody = cil::mkBlock(arena, {});
     convertFunctionBody(*this, fc);
   } catch (...) {
@@ -110,6 +154,7 @@ void Converter::convertFunctionDefinition(const clang::FunctionDecl *fd) {
     throw;
   }
   endFunction(fc);
+  compoundLiteralCounter = fc.compoundLiteralCounter;
   fc.fundec->smaxid = static_cast<int>(fc.fundec->sformals.size() + fc.fundec->slocals.size());
   cil::Global *g = pushGlobal(cil::Global::GFun, defLoc);
   g->fundec = fc.fundec;

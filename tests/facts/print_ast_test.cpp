@@ -188,7 +188,7 @@ TEST(PrintExpr, EveryKind) {
        "variable(local_main_s, [field(len), idx(e6)])"},
       {Ast::VariableExpr{local, {}}, "variable(local_main_s, [])"},
       {Ast::VariableExpr{local, {Ast::FieldOffset{"Next"}, Ast::FieldOffset{"_x"}}},
-       "variable(local_main_s, [field(Next), field(_x)])"},
+       "variable(local_main_s, [field('Next'), field('_x')])"},
       {Ast::VariableExpr{dollar, {Ast::FieldOffset{"a$b"}}}, "variable('fn_a$b', [field('a$b')])"},
       {Ast::DerefExpr{e1, {Ast::IndexOffset{e2}, Ast::FieldOffset{"next"}}},
        "deref(e1, [idx(e2), field(next)])"},
@@ -254,7 +254,7 @@ TEST(PrintVar, NamesAreBareUnlessTheyNeedQuotes) {
     std::string written;
   };
   const Case cases[] = {
-      {"global_g", "global_g"}, {"Next", "Next"},     {"_tmp", "_tmp"},
+      {"global_g", "global_g"}, {"Next", "'Next'"}, {"_tmp", "'_tmp'"},
       {"fn_a$b", "'fn_a$b'"},   {"it's", "'it\\'s'"}, {"a\\b", "'a\\\\b'"},
   };
   for (const Case &c : cases) {

@@ -68,6 +68,8 @@ void buildEverything(Builder &b) {
   const Ast::Expr *callee = b.expr(Ast::VariableExpr{odd, {Ast::FieldOffset{"f$g"}}});
   const Ast::Expr *pv = b.expr(Ast::VariableExpr{p, {}});
   const Ast::Expr *deref = b.expr(Ast::DerefExpr{pv, {Ast::FieldOffset{"next"}}});
+  // C field names may start with a capital or "_": they must stay atoms.
+  b.expr(Ast::DerefExpr{pv, {Ast::FieldOffset{"Next"}, Ast::FieldOffset{"_y"}}});
   const Ast::Expr *sum = b.expr(Ast::BinaryExpr{Ast::BinaryOp::Add, gv, one});
   const Ast::Expr *neg = b.expr(Ast::UnaryExpr{Ast::UnaryOp::Neg, sum});
   const Ast::Expr *addr = b.expr(Ast::AddrOfExpr{xv});
@@ -123,6 +125,7 @@ TEST(FactFile, ConsultsInSwiProlog) {
                         << "  expr(_, number(X)), float(X), X =:= 123456789012.0,\n"
                         << "  var(_, 'fn_a$b'),\n"
                         << "  expr(_, variable(_, [field('f$g')])),\n"
+                        << "  expr(_, deref(_, [field(N), field(Y)])), N == 'Next', Y == '_y',\n"
                         << "  expr(_, string(S)), atom_codes(S, `it's\\n`),\n"
                         // Every byte reads back as itself, octal escapes included.
                         << "  numlist(0, 255, All), expr(_, string(B)), atom_codes(B, All).\n";

@@ -1,0 +1,55 @@
+// Whole runs on programs that print what they compute: the C that varnel
+// writes after its last stage, built with gcc -m32 and run under qemu-i386,
+// must print the same as the original; the fact file must load and pass the
+// referential check.
+
+#include "driver/varnel_run.h"
+
+#include <cstdlib>
+
+namespace driver_test {
+namespace {
+
+const fs::path programsDir = fs::path(VARNEL_SOURCE_DIR) / "tests/e2e/programs";
+
+std::vector<std::string> programNames() {
+  std::vector<std::string> names;
+  for (const auto &entry : fs::directory_iterator(programsDir))
+    if (entry.path().extension() == ".c") names.push_back(entry.path().stem().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// Builds and runs one C file of the sandbox: its output and exit status, or
+// why it could not be built.
+std::string buildAndRun(const Sandbox &box, const std::string &cFile) {
+  const std::string dir = box.dir().string() + "/";
+  const std::string exe = dir + cFile + ".exe", out = dir + cFile + ".out";
+  std::string build = "gcc -m32 -w -o '" + exe + "' '" + dir + cFile + "' >'" + out + "' 2>&1";
+  if (std::system(build.c_str()) != 0) return "build failed:\n" + readFile(out);
+  int status = std::system(("qemu-i386 '" + exe + "' >'" + out + "' 2>&1").c_str());
+  return readFile(out) + "exit " + std::to_string(WEXITSTATUS(status)) + "\n";
+}
+
+class Behaviour : public testing::TestWithParam<std::string> {};
+
+TEST_P(Behaviour, PrintedProgramBehavesAsTheOriginal) {
+  Sandbox box;
+  const std::string name = GetParam() + ".c";
+  box.write(name, readFile(programsDir / name));
+  RunResult r = box.run({"--varnelout", "printed.c", "--out", "facts.pl", name});
+  ASSERT_EQ(r.status, 0) << r.err << r.out;
+  EXPECT_EQ(r.err.find("Error"), std::string::npos) << r.err;
+  std::string expected = buildAndRun(box, name);
+  ASSERT_FALSE(expected.starts_with("build failed")) << expected;
+  EXPECT_EQ(buildAndRun(box, "printed.c"), expected) << box.read("printed.c");
+  EXPECT_EQ(checkFactFile(box.path("facts.pl")), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(EndToEnd, Behaviour, testing::ValuesIn(programNames()),
+                         [](const testing::TestParamInfo<std::string> &info) {
+                           return info.param;
+                         });
+
+} // namespace
+} // namespace driver_test

@@ -40,7 +40,7 @@ private:
     std::size_t offset = (used_ + align - 1) & ~(align - 1);
     if (chunks_.empty() || offset + size > capacity_) {
       std::size_t capacity = size + align > kChunkSize ? size + align : kChunkSize;
-      chunks_.push_back(std::make_unique<std::byte[]>(capacity));
+      chunks_.push_back(std::make_unique_for_overwrite<std::byte[]>(capacity));
       capacity_ = capacity;
       offset = 0;
       // new[] of std::byte is aligned for any fundamental type.

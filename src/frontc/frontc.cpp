@@ -5,6 +5,7 @@
 #include "cil/errormsg.h"
 #include "frontc/clang_setup.h"
 #include "frontc/converter.h"
+#include "frontc/parsed_syntax.h"
 
 namespace Frontc {
 
@@ -13,6 +14,11 @@ Options options;
 std::function<std::unique_ptr<cil::File>()> parse(const std::string &fileName) {
   Errormsg::hadErrors = false;
   std::shared_ptr<ParsedUnit> unit = parseWithClang(fileName);
+  if (!options.cabsOnlyFile.empty()) {
+    // Only the parsed syntax was asked for: the run stops here.
+    writeParsedSyntax(*unit, options.cabsOnlyFile, options.printComments);
+    Errormsg::error("Stopping after writing the parsed syntax to " + options.cabsOnlyFile + "\n");
+  }
   return [unit, fileName]() {
     if (options.printStages) Errormsg::log("Converting CABS->CIL\n");
     Errormsg::hadErrors = false;

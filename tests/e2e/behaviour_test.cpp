@@ -10,14 +10,14 @@
 namespace driver_test {
 namespace {
 
-const fs::path programsDir = fs::path(VARNEL_SOURCE_DIR) / "tests/e2e/programs";
-
-std::vector<std::string> programNames() {
-  std::vector<std::string> names;
-  for (const auto &entry : fs::directory_iterator(programsDir))
-    if (entry.path().extension() == ".c") names.push_back(entry.path().stem().string());
-  std::sort(names.begin(), names.end());
-  return names;
+// The programs of tests/e2e/programs and the examples of the README.
+std::vector<fs::path> programs() {
+  std::vector<fs::path> paths;
+  for (const char *dir : {"tests/e2e/programs", "examples"})
+    for (const auto &entry : fs::directory_iterator(fs::path(VARNEL_SOURCE_DIR) / dir))
+      if (entry.path().extension() == ".c") paths.push_back(entry.path());
+  std::sort(paths.begin(), paths.end());
+  return paths;
 }
 
 // Builds and runs one C file of the sandbox: its output and exit status, or
@@ -31,12 +31,12 @@ std::string buildAndRun(const Sandbox &box, const std::string &cFile) {
   return readFile(out) + "exit " + std::to_string(WEXITSTATUS(status)) + "\n";
 }
 
-class Behaviour : public testing::TestWithParam<std::string> {};
+class Behaviour : public testing::TestWithParam<fs::path> {};
 
 TEST_P(Behaviour, PrintedProgramBehavesAsTheOriginal) {
   Sandbox box;
-  const std::string name = GetParam() + ".c";
-  box.write(name, readFile(programsDir / name));
+  const std::string name = GetParam().filename().string();
+  box.write(name, readFile(GetParam()));
   RunResult r = box.run({"--varnelout", "printed.c", "--out", "facts.pl", name});
   ASSERT_EQ(r.status, 0) << r.err << r.out;
   EXPECT_EQ(r.err.find("Error"), std::string::npos) << r.err;
@@ -46,9 +46,9 @@ TEST_P(Behaviour, PrintedProgramBehavesAsTheOriginal) {
   EXPECT_EQ(checkFactFile(box.path("facts.pl")), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(EndToEnd, Behaviour, testing::ValuesIn(programNames()),
-                         [](const testing::TestParamInfo<std::string> &info) {
-                           return info.param;
+INSTANTIATE_TEST_SUITE_P(EndToEnd, Behaviour, testing::ValuesIn(programs()),
+                         [](const testing::TestParamInfo<fs::path> &info) {
+                           return info.param.stem().string();
                          });
 
 } // namespace

@@ -12,6 +12,8 @@ namespace Main {
 namespace {
 
 std::uintptr_t stackLow = 0;
+struct sigaction previousSegv {};
+struct sigaction previousBus {};
 
 // The guard page lies just below the stack; a frame larger than a page can
 // jump over it, so a margin around the low end counts as well.
@@ -33,10 +35,9 @@ void onFault(int signal, siginfo_t *info, void *) {
     writeAll(1, "Uncaught exception: Stack_overflow\n");
     _exit(2);
   }
-  // Not an overflow: let the fault happen again with the default action.
-  struct sigaction plain {};
-  plain.sa_handler = SIG_DFL;
-  sigaction(signal, &plain, nullptr);
+  // Not an overflow: let the fault happen again with the action that was
+  // there before (a sanitizer's report, or the default crash).
+  sigaction(signal, signal == SIGSEGV ? &previousSegv : &previousBus, nullptr);
 }
 
 } // namespace
@@ -51,18 +52,23 @@ void guardStackOverflow() {
   if (!known) return;
   stackLow = reinterpret_cast<std::uintptr_t>(base);
 
-  // The handler needs a stack of its own: the thread's is exhausted.
-  static char alternate[1 << 16];
-  stack_t altStack{};
-  altStack.ss_sp = alternate;
-  altStack.ss_size = sizeof alternate;
-  if (sigaltstack(&altStack, nullptr) != 0) return;
+  // The handler needs a stack of its own: the thread's is exhausted. One
+  // that is already there (a sanitizer's) serves as well and stays its owner's.
+  stack_t current{};
+  if (sigaltstack(nullptr, &current) != 0) return;
+  if (current.ss_flags & SS_DISABLE) {
+    static char alternate[1 << 16];
+    stack_t altStack{};
+    altStack.ss_sp = alternate;
+    altStack.ss_size = sizeof alternate;
+    if (sigaltstack(&altStack, nullptr) != 0) return;
+  }
   struct sigaction action {};
   action.sa_sigaction = onFault;
   action.sa_flags = SA_SIGINFO | SA_ONSTACK;
   sigemptyset(&action.sa_mask);
-  sigaction(SIGSEGV, &action, nullptr);
-  sigaction(SIGBUS, &action, nullptr);
+  sigaction(SIGSEGV, &action, &previousSegv);
+  sigaction(SIGBUS, &action, &previousBus);
 }
 
 } // namespace Main

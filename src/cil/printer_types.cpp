@@ -1,5 +1,6 @@
 // Attributes, types and declarations.
 
+#include "cil/cil.h"
 #include "cil/printer_internal.h"
 
 #include <array>
@@ -169,33 +170,52 @@ Doc pAttrParam(const AttrParam *p) {
   return Doc();
 }
 
+namespace {
+
+bool isQualifier(const Attribute &a) {
+  return a.params.empty() && (a.name == "const" || a.name == "volatile" || a.name == "restrict");
+}
+
+} // namespace
+
 Doc pType(std::optional<Doc> nameOpt, const Type *t) {
   // Walks down the declarator iteratively: each pointer, array or function
-  // level wraps the name built so far.
+  // level wraps the name built so far. A qualifier of an array type is one of
+  // its elements in C, and C has no place for it around the array declarator
+  // (CIL printed `int ( const a)[3]`): it moves to the element type.
+  Attributes elementQuals;
   for (;;) {
     Doc name = nameOpt ? *nameOpt : Doc();
+    Attributes merged;
+    const Attributes *own = &t->attrs;
+    if (t->kind != Type::TArray && !elementQuals.empty()) {
+      merged = addAttributes(t->attrs, elementQuals);
+      elementQuals.clear();
+      own = &merged;
+    }
+    const Attributes &attrs = *own;
     switch (t->kind) {
     case Type::TVoid:
-      return "void" + pAttrs(t->attrs) + " " + name;
+      return "void" + pAttrs(attrs) + " " + name;
     case Type::TInt:
-      return text(ikindName(t->ikind)) + pAttrs(t->attrs) + " " + name;
+      return text(ikindName(t->ikind)) + pAttrs(attrs) + " " + name;
     case Type::TFloat: {
       const char *n = t->fkind == FKind::FFloat    ? "float"
                       : t->fkind == FKind::FDouble ? "double"
                                                    : "long double";
-      return text(n) + pAttrs(t->attrs) + " " + name;
+      return text(n) + pAttrs(attrs) + " " + name;
     }
     case Type::TNamed:
-      return text(t->typeinfo->tname) + pAttrs(t->attrs) + " " + name;
+      return text(t->typeinfo->tname) + pAttrs(attrs) + " " + name;
     case Type::TBuiltin_va_list:
-      return "__builtin_va_list" + pAttrs(t->attrs) + " " + name;
+      return "__builtin_va_list" + pAttrs(attrs) + " " + name;
     case Type::TComp:
       return text((t->compinfo->cstruct ? "struct " : "union ") + t->compinfo->cname + " ") +
-             pAttrs(t->attrs) + name;
+             pAttrs(attrs) + name;
     case Type::TEnum:
-      return text("enum " + t->enuminfo->ename + " ") + pAttrs(t->attrs) + name;
+      return text("enum " + t->enuminfo->ename + " ") + pAttrs(attrs) + name;
     case Type::TPtr: {
-      Doc n = "*" + pAttrsOfDeclarator(t->attrs, nameOpt.has_value()) + name;
+      Doc n = "*" + pAttrsOfDeclarator(attrs, nameOpt.has_value()) + name;
       Type::Kind bk = t->base->kind;
       if (bk == Type::TFun || bk == Type::TArray) n = "(" + n + ")";
       nameOpt = n;
@@ -204,12 +224,18 @@ Doc pType(std::optional<Doc> nameOpt, const Type *t) {
     }
     case Type::TArray:
     case Type::TFun: {
-      Doc n = name;
-      if (!t->attrs.empty()) {
-        if (nameOpt)
-          n = "(" + pAttrs(t->attrs) + name + ")";
+      Attributes kept;
+      for (const Attribute &a : attrs)
+        if (t->kind == Type::TArray && isQualifier(a))
+          addAttribute(elementQuals, a);
         else
-          n = pAttrsOfDeclarator(t->attrs, false);
+          kept.push_back(a);
+      Doc n = name;
+      if (!kept.empty()) {
+        if (nameOpt)
+          n = "(" + pAttrs(kept) + name + ")";
+        else
+          n = pAttrsOfDeclarator(kept, false);
       }
       if (t->kind == Type::TArray)
         n += "[" + (t->length ? pExp(t->length) : Doc()) + "]";

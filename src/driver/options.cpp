@@ -36,6 +36,11 @@ void resetSettings() {
   cil::doCheck = false;
   libDir.clear();
   cil::entryPointName = "main";
+  // The C this program writes is meant to be read again, by this program
+  // too: tool pragmas stay pragmas (a drune pragma keeps working) and casts
+  // keep their qualifiers.
+  cil::printerSettings = cil::PrinterSettings{};
+  cil::printerSettings.printForCilInput = true;
 }
 
 void doNothing() {

@@ -138,6 +138,11 @@ public:
   void emitInit(const cil::Lval *lv, const cil::Init *init, const cil::Type *t, Chunk &out);
   // Local types never carry const at the top or in array elements (5.8).
   const cil::Type *stripConstForLocal(const cil::Type *t);
+  // A struct or union that a temporary or a local initialised from a value
+  // holds is assigned as a whole, which C forbids while a member is const:
+  // its members (and those of nested structs) lose const for the whole file,
+  // as CIL does to every local's struct (5.8). Other structs keep theirs.
+  void makeAssignable(const cil::Type *t);
 
   // ------------------------------------------------------------ temporaries.cpp
   cil::Varinfo *newTemp(const cil::Type *t);

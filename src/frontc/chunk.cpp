@@ -78,7 +78,8 @@ bool Chunk::canDuplicate() const {
   return true;
 }
 
-Chunk Chunk::duplicate(cil::Arena &a) const {
+Chunk Chunk::duplicate(cil::Arena &a,
+                       std::vector<std::pair<const cil::Stmt *, cil::Stmt *>> &gotoCopies) const {
   Chunk copy;
   for (const cil::Stmt *s : stmts_) {
     cil::Stmt *c = cil::mkStmt(a, s->kind);
@@ -86,6 +87,7 @@ Chunk Chunk::duplicate(cil::Arena &a) const {
     c->exp = s->exp;
     c->target = s->target;
     c->loc = s->loc;
+    if (s->kind == cil::Stmt::Goto) gotoCopies.emplace_back(s, c);
     copy.stmts_.push_back(c);
   }
   return copy;

@@ -8,6 +8,7 @@
 
 #include "cil/model.h"
 
+#include <utility>
 #include <vector>
 
 namespace Frontc {
@@ -34,8 +35,11 @@ public:
 
   // CIL's duplication test (6.10): small, no labels, no compound statements.
   bool canDuplicate() const;
-  // A copy that shares the instructions.
-  Chunk duplicate(cil::Arena &a) const;
+  // A copy that shares the instructions. Each copied goto is recorded with
+  // its original in `gotoCopies`: a goto whose label is not known yet gets
+  // its target when the original does (CIL's gotos share one reference).
+  Chunk duplicate(cil::Arena &a,
+                  std::vector<std::pair<const cil::Stmt *, cil::Stmt *>> &gotoCopies) const;
 
   const std::vector<cil::Stmt *> &stmts() const { return stmts_; }
   // Hands the statements over (the chunk is left empty).

@@ -136,7 +136,7 @@ Chunk BodyConverter::compileCond(CondExp *ce, Chunk &&whenTrue, Chunk &&whenFals
     Chunk &twice = ce->kind == CondExp::And ? whenFalse : whenTrue;
     Chunk inner;
     if (twice.canDuplicate()) {
-      inner = twice.duplicate(arena);
+      inner = twice.duplicate(arena, gotoCopies_);
     } else {
       cil::Label l;
       l.name = conv.names.announce("label ", "_L", /*permanent=*/false);

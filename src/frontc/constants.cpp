@@ -14,6 +14,19 @@ namespace Frontc {
 
 namespace {
 
+// Whether an expression names a local variable or a parameter.
+bool mentionsLocal(const clang::Stmt *s) {
+  if (!s) return false;
+  if (const auto *ref = llvm::dyn_cast<clang::DeclRefExpr>(s)) {
+    if (const auto *vd = llvm::dyn_cast<clang::VarDecl>(ref->getDecl()))
+      return !vd->hasGlobalStorage();
+    return false;
+  }
+  for (const clang::Stmt *child : s->children())
+    if (mentionsLocal(child)) return true;
+  return false;
+}
+
 // Integer promotion (6.4): small kinds and enums become int, keeping the
 // operand's attributes; the others stay as they are.
 const cil::Type *promote(cil::Arena &a, const cil::Type *t) {
@@ -258,7 +271,7 @@ const cil::Exp *Converter::convertConstExpr(const clang::Expr *expr) {
 
   if (const auto *str = llvm::dyn_cast<clang::StringLiteral>(e)) {
     if (str->getCharByteWidth() != 1)
-      unsupported(str->getBeginLoc(), "a wide string literal in a constant expression");
+      return cil::mkStartOf(arena, cil::var(arena, wideStringGlobal(str)));
     return cil::mkString(arena, str->getString().str());
   }
 
@@ -407,8 +420,15 @@ const cil::Exp *Converter::convertConstExpr(const clang::Expr *expr) {
       return isSize ? cil::mkSizeOf(arena, t) : cil::mkAlignOf(arena, t);
     }
     const clang::Expr *arg = skipTransparent(sz->getArgumentExpr());
-    if (const auto *str = llvm::dyn_cast<clang::StringLiteral>(arg); str && isSize)
+    if (const auto *str = llvm::dyn_cast<clang::StringLiteral>(arg);
+        str && isSize && str->getCharByteWidth() == 1)
       return cil::mkSizeOfStr(arena, str->getString().str());
+    // A static local's initialiser is printed at file scope, where the
+    // function's locals are not visible: `sizeof local` is the size of its type.
+    if (mentionsLocal(arg)) {
+      const cil::Type *t = convertType(arg->getType());
+      return isSize ? cil::mkSizeOf(arena, t) : cil::mkAlignOf(arena, t);
+    }
     const cil::Exp *value;
     if (arg->isGLValue())
       value = cil::mkLvalExp(arena, convertConstLval(arg));
@@ -441,12 +461,26 @@ const cil::Exp *Converter::convertConstExpr(const clang::Expr *expr) {
   if (llvm::isa<clang::ArraySubscriptExpr>(e) || llvm::isa<clang::MemberExpr>(e))
     return cil::mkLvalExp(arena, convertConstLval(e));
 
+  // `&&L` in a static local's initialiser: the label's number, as in the body.
+  if (const auto *al = llvm::dyn_cast<clang::AddrLabelExpr>(e); al && currentFunction) {
+    int n = currentFunction->labelNumber(al->getLabel()->getName().str());
+    return cil::mkCast(arena, cil::voidPtrType(), cil::integer(arena, n));
+  }
+
   unsupported(e->getBeginLoc(),
               std::string("the expression ") + e->getStmtClassName() + " in a constant context");
 }
 
 const cil::Lval *Converter::convertConstLval(const clang::Expr *expr) {
   const clang::Expr *e = skipTransparent(expr);
+  if (const auto *cl = llvm::dyn_cast<clang::CompoundLiteralExpr>(e)) {
+    if (currentFunction && !cl->isFileScope())
+      unsupported(cl->getBeginLoc(), "a compound literal in a static initialiser");
+    return cil::var(arena, fileScopeCompoundLiteral(cl));
+  }
+  if (const auto *str = llvm::dyn_cast<clang::StringLiteral>(e);
+      str && str->getCharByteWidth() != 1)
+    return cil::var(arena, wideStringGlobal(str));
   if (const auto *ic = llvm::dyn_cast<clang::ImplicitCastExpr>(e);
       ic && ic->getCastKind() == clang::CK_NoOp)
     return convertConstLval(ic->getSubExpr());

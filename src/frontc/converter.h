@@ -159,6 +159,9 @@ public:
     cil::Attributes function; // on the function type
   };
   DeclAttrs declAttributes(const clang::Decl *d);
+  // A GNU attribute read back from its source text (`name(args)`, with
+  // CIL's attribute arguments), or nothing when the text is not at hand.
+  std::optional<cil::Attribute> attributeAsWritten(const clang::Attr *a);
 
   // Enumerator -> its value (typed as the enum, 7.1) and its enum.
   struct EnumValue {
@@ -298,6 +301,10 @@ public:
   // Converts a function type using the names of `fd`'s parameters.
   const cil::Type *functionType(const clang::FunctionDecl *fd);
 };
+
+// `name` or `name(args)` as one attribute with CIL's argument forms (5.5),
+// or nothing when the text is not a single attribute (pragmas.cpp).
+std::optional<cil::Attribute> parseAttribute(cil::Arena &arena, std::string_view text);
 
 // Type names that are keywords for GCC (glibc typedefs them for Clang):
 // uses see through them and no GType is made.

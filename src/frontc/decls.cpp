@@ -160,9 +160,10 @@ cil::Varinfo *Converter::globalVarinfo(const clang::DeclaratorDecl *d) {
   const auto *fd = llvm::dyn_cast<clang::FunctionDecl>(d);
   std::string name = d->getName().str();
   if (fd && fd->isImplicit()) {
-    // A call to an undeclared function (7.9.6): CIL's built-ins are known,
-    // everything else is `int ()` declared right here.
-    if (cil::Varinfo *b = builtinVar(name)) {
+    // A call to an undeclared function (7.9.6): built-ins are known (the
+    // table, or Clang's prototype), everything else is `int ()` declared
+    // right here.
+    if (cil::Varinfo *b = builtinVar(name, fd)) {
       varinfos_[key] = b;
       return b;
     }
@@ -195,7 +196,7 @@ cil::Varinfo *Converter::globalVarinfo(const clang::DeclaratorDecl *d) {
                          t->isVarArg, t->attrs);
     vi->vtype = t;
   } else {
-    vi->vtype = addAttributesToBase(arena, convertType(d->getType(), name), attrs.type);
+    vi->vtype = addAttributesToBase(arena, convertDeclType(d, name), attrs.type);
   }
   vi->vattr = attrs.name;
   vi->vstorage = storageOf(d);
@@ -205,6 +206,33 @@ cil::Varinfo *Converter::globalVarinfo(const clang::DeclaratorDecl *d) {
   vi->vid = nextVarId();
   varinfos_[key] = vi;
   return vi;
+}
+
+cil::Varinfo *Converter::externInlineCopy(const clang::FunctionDecl *fd, cil::Varinfo *vi) {
+  const clang::Decl *key = fd->getCanonicalDecl();
+  cil::Varinfo *original = extinlineOriginals_.try_emplace(key, vi).first->second;
+  auto *copy = arena.make<cil::Varinfo>(*original);
+  copy->vname = names.announce("", original->vname + "__extinline");
+  copy->vstorage = cil::Storage::Static;
+  // GCC takes gnu_inline only on extern definitions.
+  copy->vattr = cil::dropAttribute("gnu_inline", original->vattr);
+  copy->vinline = true;
+  copy->vid = nextVarId();
+  // The name itself stays a declaration; only a definition of its own can
+  // make it inline.
+  original->vinline = false;
+  varinfos_[key] = copy;
+  return copy;
+}
+
+cil::Varinfo *Converter::externInlineOriginal(const clang::FunctionDecl *fd) {
+  const clang::Decl *key = fd->getCanonicalDecl();
+  auto it = extinlineOriginals_.find(key);
+  if (it == extinlineOriginals_.end()) return nullptr;
+  cil::Varinfo *original = it->second;
+  varinfos_[key] = original;
+  extinlineOriginals_.erase(it);
+  return original;
 }
 
 namespace {
@@ -226,7 +254,7 @@ void Converter::convertGlobalVar(const clang::VarDecl *vd) {
     vi->vstorage = mergeStorage(vi->vstorage, storageOf(vd));
     DeclAttrs attrs = declAttributes(vd);
     vi->vattr = cil::addAttributes(vi->vattr, attrs.name);
-    vi->vtype = combineTypes(arena, vi->vtype, convertType(vd->getType(), vi->vname));
+    vi->vtype = combineTypes(arena, vi->vtype, convertDeclType(vd, vi->vname));
   }
   GlobalState &state = globalStates_[vi];
   if (const clang::Expr *init = vd->getInit()) {
@@ -273,6 +301,8 @@ void Converter::convertTypedef(const clang::TypedefNameDecl *td) {
   typeinfos_[key] = ti;
   std::string written = td->getName().str();
   const cil::Type *t = convertType(td->getUnderlyingType(), written);
+  if (const clang::TypeSourceInfo *tsi = td->getTypeSourceInfo())
+    t = withParameterNames(t, tsi->getTypeLoc());
   // In a typedef every attribute belongs to the type.
   DeclAttrs attrs = declAttributes(td);
   cil::Attributes all =

@@ -62,6 +62,9 @@ const cil::Init *Converter::zeroInit(const cil::Type *t) {
     init->exp = cil::zero();
     return init;
   case cil::Type::TPtr:
+    // The cast names the unrolled pointer type, as in CIL.
+    init->exp = cil::mkCast(arena, u, cil::zero());
+    return init;
   case cil::Type::TBuiltin_va_list:
   case cil::Type::TFun:
     init->exp = cil::mkCast(arena, t, cil::zero());
@@ -91,6 +94,50 @@ const cil::Init *Converter::zeroInit(const cil::Type *t) {
     init->exp = cil::zero();
     return init;
   }
+}
+
+cil::Varinfo *Converter::fileScopeCompoundLiteral(const clang::CompoundLiteralExpr *cl) {
+  static const cil::Location cabsLu{-10, cil::internFileName("cabs lu"), -10};
+  auto *vi = arena.make<cil::Varinfo>();
+  vi->vname = names.announce("", "__constr_expr_" + std::to_string(compoundLiteralCounter++));
+  vi->vstorage = cil::Storage::Static;
+  vi->vglob = true;
+  vi->vdecl = cabsLu;
+  vi->vid = nextVarId();
+  const cil::Type *t = convertType(cl->getType());
+  const cil::Init *init = convertInit(cl->getInitializer(), t, /*staticStorage=*/true);
+  vi->vtype = cil::unrollType(t);
+  cil::Global *g = pushGlobal(cil::Global::GVar, cil::currentLoc);
+  g->varinfo = vi;
+  g->init = init;
+  return vi;
+}
+
+cil::Varinfo *Converter::wideStringGlobal(const clang::StringLiteral *s) {
+  if (s->getCharByteWidth() != 4) unsupported(s->getBeginLoc(), "a 16-bit string literal");
+  long long len = static_cast<long long>(s->getLength()) + 1;
+  const cil::Type *t = cil::mkArrayType(arena, cil::intType(), cil::integer(arena, len));
+  auto *vi = arena.make<cil::Varinfo>();
+  vi->vname = "wide_string" + std::to_string(anonCounter++);
+  vi->vtype = t;
+  vi->vstorage = cil::Storage::Static;
+  vi->vglob = true;
+  vi->vdecl = cil::locUnknown;
+  vi->vid = nextVarId();
+  auto *init = arena.make<cil::Init>();
+  init->kind = cil::Init::CompoundInit;
+  init->type = t;
+  init->entries.reserve(static_cast<size_t>(len));
+  for (long long i = 0; i < len; ++i) {
+    auto *single = arena.make<cil::Init>();
+    long long c = i + 1 < len ? static_cast<long long>(s->getCodeUnit(static_cast<size_t>(i))) : 0;
+    single->exp = cil::kinteger(arena, cil::IKind::IInt, c);
+    init->entries.push_back({cil::mkIndex(arena, cil::integer(arena, i)), single});
+  }
+  cil::Global *g = pushGlobal(cil::Global::GVar, cil::currentLoc);
+  g->varinfo = vi;
+  g->init = init;
+  return vi;
 }
 
 const cil::Init *Converter::convertInit(const clang::Expr *expr, const cil::Type *&t,

@@ -44,6 +44,17 @@ const cil::Type *BodyConverter::stripConstForLocal(const cil::Type *t) {
   }
 }
 
+void BodyConverter::makeAssignable(const cil::Type *t) {
+  const cil::Type *u = cil::unrollType(t);
+  while (u->kind == cil::Type::TArray)
+    u = cil::unrollType(u->base);
+  if (u->kind != cil::Type::TComp) return;
+  for (cil::Fieldinfo *f : u->compinfo->cfields) {
+    f->ftype = stripConstForLocal(f->ftype);
+    makeAssignable(f->ftype);
+  }
+}
+
 Chunk BodyConverter::convertDeclStmt(const clang::DeclStmt *ds) {
   Chunk out;
   for (const clang::Decl *d : ds->decls()) {
@@ -159,6 +170,7 @@ Chunk BodyConverter::convertLocalVar(const clang::VarDecl *vd) {
     const cil::Type *vt = vi->vtype;
     const cil::Init *init = conv.convertInit(e, vt, /*staticStorage=*/false, leaf);
     vi->vtype = vt;
+    if (init->kind == cil::Init::SingleInit) makeAssignable(vt);
     emitInit(cil::var(arena, vi), init, vt, out);
   }
   return out;

@@ -235,6 +235,10 @@ private:
 
 } // namespace
 
+std::optional<cil::Attribute> parseAttribute(cil::Arena &arena, std::string_view text) {
+  return PragmaParser(arena, text).parse();
+}
+
 cil::Attribute Converter::pragmaAttribute(cil::Arena &arena, std::string_view text) {
   if (auto at = PragmaParser(arena, text).parse()) return *at;
   std::string whole;

@@ -54,6 +54,7 @@ bool fallsThrough(const std::vector<cil::Stmt *> &stmts) {
 void BodyConverter::convertBody(const clang::Stmt *body) {
   Chunk chunk = convertStmt(body);
   resolveGotos();
+  resolveGotoCopies();
   fillComputedGoto();
   if (fallsThrough(chunk.stmts())) {
     cil::Location end = cil::locUnknown;
@@ -377,6 +378,12 @@ void BodyConverter::resolveGotos() {
   pendingGotos_.clear();
 }
 
+void BodyConverter::resolveGotoCopies() {
+  for (auto &[original, copy] : gotoCopies_)
+    copy->target = original->target;
+  gotoCopies_.clear();
+}
+
 Chunk BodyConverter::convertIndirectGoto(const clang::IndirectGotoStmt *s) {
   cil::Location where = loc(s->getGotoLoc());
   Chunk out;
@@ -410,9 +417,10 @@ void BodyConverter::fillComputedGoto() {
   if (!compGotoSwitch_) return;
   cil::Location where = compGotoSwitch_->loc;
   std::vector<cil::Stmt *> stmts;
-  for (size_t n = 0; n < addressedLabels_.size(); ++n) {
-    auto it = labels_.find(addressedLabels_[n]);
-    if (it == labels_.end()) cil::errorLoc(where, "Label " + addressedLabels_[n] + " not found");
+  const std::vector<std::string> &addressed = fc.addressedLabels;
+  for (size_t n = 0; n < addressed.size(); ++n) {
+    auto it = labels_.find(addressed[n]);
+    if (it == labels_.end()) cil::errorLoc(where, "Label " + addressed[n] + " not found");
     cil::Stmt *g = mkStmtAt(cil::Stmt::Goto, where);
     g->target = it->second;
     cil::Label l;
@@ -437,11 +445,8 @@ void BodyConverter::fillComputedGoto() {
 }
 
 Converted BodyConverter::convertAddrLabel(const clang::AddrLabelExpr *al, const Action &action) {
-  std::string name = al->getLabel()->getName().str();
-  auto [it, inserted] =
-      addressedLabelNumbers_.emplace(name, static_cast<int>(addressedLabels_.size()));
-  if (inserted) addressedLabels_.push_back(name);
-  const cil::Exp *e = cil::mkCast(arena, cil::voidPtrType(), cil::integer(arena, it->second));
+  int n = fc.labelNumber(al->getLabel()->getName().str());
+  const cil::Exp *e = cil::mkCast(arena, cil::voidPtrType(), cil::integer(arena, n));
   return finish(Chunk(), e, cil::voidPtrType(), action);
 }
 

@@ -9,6 +9,8 @@
 namespace Frontc {
 
 cil::Varinfo *BodyConverter::newTemp(const cil::Type *t) {
+  // A temporary is always assigned as a whole.
+  makeAssignable(t);
   cil::Varinfo *vi = conv.newLocal("tmp", stripConstForLocal(t), cil::locUnknown);
   vi->isTemp = true;
   return vi;

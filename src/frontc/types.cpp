@@ -7,6 +7,7 @@
 
 #include <clang/AST/Attr.h>
 #include <clang/AST/DeclCXX.h>
+#include <clang/Lex/Lexer.h>
 
 #include <unordered_set>
 
@@ -101,6 +102,89 @@ const cil::Type *Converter::convertType(clang::QualType qt, std::string_view hin
   cil::Attributes quals = qualifierAttrs(split.Quals);
   if (quals.empty()) return t;
   return cil::typeWithAttrs(arena, t, cil::addAttributes(t->attrs, quals));
+}
+
+namespace {
+
+// The type location under sugar that the model does not keep.
+clang::TypeLoc skipLocSugar(clang::TypeLoc tl) {
+  for (;;) {
+    if (auto q = tl.getAs<clang::QualifiedTypeLoc>())
+      tl = q.getUnqualifiedLoc();
+    else if (auto p = tl.getAs<clang::ParenTypeLoc>())
+      tl = p.getInnerLoc();
+    else if (auto a = tl.getAs<clang::AttributedTypeLoc>())
+      tl = a.getModifiedLoc();
+    else if (auto m = tl.getAs<clang::MacroQualifiedTypeLoc>())
+      tl = m.getInnerLoc();
+    else if (auto e = tl.getAs<clang::ElaboratedTypeLoc>())
+      tl = e.getNamedTypeLoc();
+    else if (auto d = tl.getAs<clang::AdjustedTypeLoc>())
+      tl = d.getOriginalLoc();
+    else
+      return tl;
+  }
+}
+
+} // namespace
+
+const cil::Type *Converter::withParameterNames(const cil::Type *t, clang::TypeLoc tl) {
+  if (tl.isNull()) return t;
+  tl = skipLocSugar(tl);
+  switch (t->kind) {
+  case cil::Type::TPtr: {
+    clang::TypeLoc pointee;
+    if (auto p = tl.getAs<clang::PointerTypeLoc>())
+      pointee = p.getPointeeLoc();
+    else if (auto a = tl.getAs<clang::ArrayTypeLoc>()) // a decayed array parameter
+      pointee = a.getElementLoc();
+    else if (tl.getAs<clang::FunctionTypeLoc>()) // a decayed function parameter
+      pointee = tl;
+    else
+      return t;
+    const cil::Type *base = withParameterNames(t->base, pointee);
+    return base == t->base ? t : cil::mkPtrType(arena, base, t->attrs);
+  }
+  case cil::Type::TArray: {
+    auto a = tl.getAs<clang::ArrayTypeLoc>();
+    if (!a) return t;
+    const cil::Type *elem = withParameterNames(t->base, a.getElementLoc());
+    return elem == t->base ? t : cil::mkArrayType(arena, elem, t->length, t->attrs);
+  }
+  case cil::Type::TFun: {
+    auto f = tl.getAs<clang::FunctionProtoTypeLoc>();
+    if (!f || !t->params || f.getNumParams() != t->params->size()) return t;
+    bool changed = false;
+    const cil::Type *ret = withParameterNames(t->base, f.getReturnLoc());
+    changed = ret != t->base;
+    std::vector<cil::Param> params = *t->params;
+    for (unsigned i = 0; i < f.getNumParams(); ++i) {
+      const clang::ParmVarDecl *pd = f.getParam(i);
+      if (!pd) continue;
+      cil::Param &p = params[i];
+      if (p.name.empty() && !pd->getName().empty()) {
+        p.name = pd->getName().str();
+        changed = true;
+      }
+      if (const clang::TypeSourceInfo *tsi = pd->getTypeSourceInfo()) {
+        const cil::Type *named = withParameterNames(p.type, tsi->getTypeLoc());
+        changed |= named != p.type;
+        p.type = named;
+      }
+    }
+    if (!changed) return t;
+    return cil::mkFunType(arena, ret, std::move(params), t->isVarArg, t->attrs);
+  }
+  default:
+    return t;
+  }
+}
+
+const cil::Type *Converter::convertDeclType(const clang::DeclaratorDecl *d, std::string_view hint) {
+  const cil::Type *t = convertType(d->getType(), hint);
+  if (const clang::TypeSourceInfo *tsi = d->getTypeSourceInfo())
+    t = withParameterNames(t, tsi->getTypeLoc());
+  return t;
 }
 
 const cil::Type *Converter::convertTypeNoQuals(const clang::Type *t, std::string_view hint) {
@@ -227,6 +311,9 @@ const cil::Type *Converter::convertFunctionType(const clang::FunctionType *ft,
                                                 const clang::FunctionDecl *named) {
   std::string hint = named ? named->getName().str() : std::string();
   const cil::Type *ret = convertType(ft->getReturnType(), hint);
+  if (named)
+    if (clang::FunctionTypeLoc loc = named->getFunctionTypeLoc())
+      ret = withParameterNames(ret, loc.getReturnLoc());
   cil::Attributes fattrs;
   clang::FunctionType::ExtInfo info = ft->getExtInfo();
   if (info.getHasRegParm())
@@ -262,6 +349,8 @@ const cil::Type *Converter::convertFunctionType(const clang::FunctionType *ft,
         if (rd->hasAttr<clang::TransparentUnionAttr>() && !rd->field_empty())
           pt = rd->field_begin()->getType();
     const cil::Type *ptype = convertType(pt, p.name);
+    if (pd && pd->getTypeSourceInfo())
+      ptype = withParameterNames(ptype, pd->getTypeSourceInfo()->getTypeLoc());
     if (cil::hasAttribute("const", ptype->attrs))
       ptype = cil::typeWithAttrs(arena, ptype, cil::dropAttribute("const", ptype->attrs));
     p.type = ptype;
@@ -371,7 +460,12 @@ void Converter::defineRecord(const clang::RecordDecl *def, std::string_view hint
       f->fname = "__annonCompField" + std::to_string(++anonFieldCounter);
     else
       f->fname = fd->getName().str();
-    f->ftype = convertType(fd->getType(), unnamed ? std::string_view() : f->fname);
+    f->ftype = convertDeclType(fd, unnamed ? std::string_view() : f->fname);
+    // CIL declares a field of a function-pointer typedef with the pointer type.
+    if (f->ftype->kind == cil::Type::TNamed && f->ftype->attrs.empty()) {
+      const cil::Type *u = cil::unrollType(f->ftype);
+      if (u->kind == cil::Type::TPtr && cil::isFunctionType(u->base)) f->ftype = u;
+    }
     if (fd->isBitField()) f->fbitfield = static_cast<int>(fd->getBitWidthValue(ctx));
     DeclAttrs attrs = declAttributes(fd);
     f->fattr = attrs.name;
@@ -475,6 +569,36 @@ void Converter::defineEnum(const clang::EnumDecl *def, std::string_view hint) {
 
 // ---------------------------------------------------------------- attributes
 
+std::optional<cil::Attribute> Converter::attributeAsWritten(const clang::Attr *a) {
+  if (a->getSyntax() != clang::AttributeCommonInfo::AS_GNU) return std::nullopt;
+  // Written in the file itself: text from a macro body may name its
+  // parameters instead of the arguments.
+  clang::SourceLocation begin = a->getRange().getBegin(), end = a->getRange().getEnd();
+  if (begin.isInvalid() || end.isInvalid() || !begin.isFileID() || !end.isFileID() ||
+      sm.getFileID(begin) != sm.getFileID(end) || sm.isBeforeInTranslationUnit(end, begin))
+    return std::nullopt;
+  bool invalid = false;
+  llvm::StringRef text = clang::Lexer::getSourceText(
+      clang::CharSourceRange::getTokenRange(begin, end), sm, ctx.getLangOpts(), &invalid);
+  if (invalid || text.empty()) return std::nullopt;
+  std::optional<cil::Attribute> parsed = parseAttribute(arena, text);
+  // Only a text that is this very attribute: `name` or `name(args)`.
+  if (!parsed || stripUnderscores(parsed->name) != stripUnderscores(a->getSpelling()))
+    return std::nullopt;
+  // An argument naming a macro would not mean the same once printed.
+  std::vector<const cil::AttrParam *> pending(parsed->params.begin(), parsed->params.end());
+  while (!pending.empty()) {
+    const cil::AttrParam *p = pending.back();
+    pending.pop_back();
+    if (p->kind == cil::AttrParam::ACons && !p->text.empty()) {
+      auto id = ctx.Idents.find(p->text);
+      if (id != ctx.Idents.end() && id->second->hasMacroDefinition()) return std::nullopt;
+    }
+    pending.insert(pending.end(), p->params.begin(), p->params.end());
+  }
+  return parsed;
+}
+
 Converter::DeclAttrs Converter::declAttributes(const clang::Decl *d) {
   DeclAttrs out;
   if (const auto *vd = llvm::dyn_cast<clang::VarDecl>(d))
@@ -551,6 +675,11 @@ Converter::DeclAttrs Converter::declAttributes(const clang::Decl *d) {
     case clang::attr::NoThrow:
       at = attr("nothrow");
       break;
+    case clang::attr::Const:
+      // `const` in attribute position is CIL's name attribute `aconst`
+      // (printed __attribute__((__const__))), never a type qualifier.
+      at = attr("aconst");
+      break;
     case clang::attr::AllocSize: {
       const auto *as = llvm::cast<clang::AllocSizeAttr>(a);
       at = attr("alloc_size", {intParam(as->getElemSizeParam().getSourceIndex())});
@@ -594,7 +723,15 @@ Converter::DeclAttrs Converter::declAttributes(const clang::Decl *d) {
                                                            "noclone",
                                                            "deprecated",
                                                            "sentinel"};
+      // Any other attribute is read back from its source text, arguments
+      // included, when that text is at hand; otherwise it is kept only
+      // when it takes no arguments.
       std::string name = stripUnderscores(a->getSpelling());
+      if (std::optional<cil::Attribute> written = attributeAsWritten(a)) {
+        at = std::move(*written);
+        at.name = name;
+        break;
+      }
       if (!bare.count(name)) continue;
       at = attr(name);
       break;

@@ -312,5 +312,61 @@ TEST_F(PrinterCompileTest, MsvcModeAndOtherStylesStillPrint) {
   EXPECT_NE(c.find("#pragma drune(off)"), std::string::npos);
 }
 
+// Qualified array types (from a merge, or an unrolled typedef such as
+// `typedef int A[3]; const A a;`): C has no place for a qualifier around an
+// array declarator, so it goes to the element type, which is what it means.
+// Casts to qualified pointers print in both modes. gcc checks the printed
+// types against the intended ones.
+TEST_F(PrinterCompileTest, QualifiedArraysAndCastsKeepTheirMeaning) {
+  for (bool forCilInput : {false, true}) {
+    Model m;
+    auto array = [&](const Type *elem, long long n, Attributes attrs) {
+      return mkArrayType(m.a, elem, m.n(n), std::move(attrs));
+    };
+    Attributes aligned = Model::attrs({"const"});
+    addAttribute(aligned, Attribute{"aligned", {intParam(m, 16)}});
+    const Type *charPtrConst = m.ptr(charType(), Model::attrs({"const"}));
+    struct Decl {
+      const char *name;
+      const Type *type;
+    };
+    const Decl decls[] = {
+        {"a", array(intType(), 3, Model::attrs({"const"}))},
+        {"grid", array(array(intType(), 3, {}), 2, Model::attrs({"volatile"}))},
+        {"rows",
+         array(array(intType(), 3, Model::attrs({"const"})), 2, Model::attrs({"volatile"}))},
+        {"p", m.ptr(array(intType(), 3, Model::attrs({"const"})))},
+        {"ptrs", array(intPtrType(), 2, Model::attrs({"const"}))},
+        {"al", array(intType(), 4, aligned)},
+    };
+    int line = 1;
+    for (const Decl &d : decls)
+      m.add(Global::GVarDecl, line++)->varinfo = m.global(d.name, d.type, Storage::Extern);
+    Global *cp = m.add(Global::GVar, line++);
+    cp->varinfo = m.global("cp", charPtrConst);
+    cp->init = m.single(m.cast(charPtrConst, m.n(0)));
+    Global *size = m.add(Global::GVar, line++);
+    size->varinfo = m.global("size", m.ik(IKind::IUInt));
+    size->init = m.single(mkSizeOf(m.a, array(intType(), 5, Model::attrs({"const"}))));
+    m.add(Global::GText, line)->text =
+        "#define SAME(x, T) _Static_assert(__builtin_types_compatible_p(__typeof__(x), T), #x)\n"
+        "SAME(a, const int[3]); SAME(grid, volatile int[2][3]);\n"
+        "SAME(rows, const volatile int[2][3]); SAME(p, const int (*)[3]);\n"
+        "SAME(ptrs, int *const[2]); SAME(al, const int[4]);\n"
+        "_Static_assert(_Alignof(al) == 16, \"al\");";
+    printerSettings.printForCilInput = forCilInput;
+    printerSettings.lineDirectives = LineDirectiveStyle::None;
+    std::string c = print(m.file);
+    EXPECT_EQ(gccErrors(c, "-std=gnu11"), "") << c;
+    EXPECT_NE(c.find("extern int const   a[3] ;"), std::string::npos) << c;
+    EXPECT_NE(c.find("extern int const   (*p)[3] ;"), std::string::npos) << c;
+    EXPECT_NE(c.find("extern int * const  ptrs[2] ;"), std::string::npos) << c;
+    EXPECT_NE(c.find(forCilInput ? "(char * const  )0" : "(char */* const  */)0"),
+              std::string::npos)
+        << c;
+    EXPECT_NE(c.find("sizeof(int const   [5])"), std::string::npos) << c;
+  }
+}
+
 } // namespace
 } // namespace printer_test

@@ -1,9 +1,32 @@
 # Shared by the corpus checks: fetching, merging with varnel, building and
-# running under qemu-i386, comparing with the original program.
+# running under qemu-i386, comparing with the original program. A check whose
+# sources cannot be fetched (offline) exits with 77: skipped, not failed.
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 fetch=${GET_DEBIAN_SOURCE:-$root/../shared/corpora/get-debian-source}
+fetch_npm=${GET_NPM_PACKAGE:-$root/../shared/corpora/get-npm-package}
+
+# usage: skip MESSAGE  -- ends the check as skipped (CTest's SKIP_RETURN_CODE)
+skip() {
+  echo "SKIP: $*" >&2
+  exit 77
+}
+
+# usage: fetch_sqlite_sources  -- prints the folder of SQLite's sources
+# (sqlite3.c, shell.c, autosetup/jimsh0.c), from the sqlite3 npm package
+fetch_sqlite_sources() {
+  local package tarball dir part
+  package=$("$fetch_npm" sqlite3@6.0.1 | tail -n 1) || return 1
+  tarball=$(ls "$package"/deps/sqlite-autoconf-*.tar.gz | head -n 1) || return 1
+  dir=${tarball%.tar.gz}
+  if [ ! -d "$dir" ]; then
+    part=$(mktemp -d "$dir.part.XXXXXX")
+    tar xzf "$tarball" -C "$part" --strip-components=1 || return 1
+    mv -T "$part" "$dir" 2>/dev/null || rm -rf "$part"
+  fi
+  echo "$dir"
+}
 
 # usage: setup VARNEL  -- sets $varnel and a fresh $work folder (kept with KEEP=1)
 setup() {

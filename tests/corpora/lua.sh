@@ -7,18 +7,20 @@
 source "$(dirname "$0")/common.sh"
 setup "$@"
 
-debian=$("$fetch" lua5.4 | tail -n 1)
-cache=$(dirname "$debian")
-tarball=$(ls "$cache"/lua5.4_*.orig.tar.gz | head -n 1)
-version=$(basename "$tarball" .orig.tar.gz)
-src=$cache/upstream-${version#lua5.4_}
 # LUA_SRC: an unpacked Lua to use instead of the fetched one.
 if [ -n "${LUA_SRC:-}" ]; then
   src=$LUA_SRC
-elif [ ! -d "$src" ]; then
-  mkdir -p "$src.part"
-  tar xzf "$tarball" -C "$src.part" --strip-components=1
-  mv "$src.part" "$src"
+else
+  debian=$("$fetch" lua5.4 | tail -n 1) || skip "cannot fetch lua5.4"
+  cache=$(dirname "$debian")
+  tarball=$(ls "$cache"/lua5.4_*.orig.tar.gz | head -n 1)
+  version=$(basename "$tarball" .orig.tar.gz)
+  src=$cache/upstream-${version#lua5.4_}
+  if [ ! -d "$src" ]; then
+    part=$(mktemp -d "$src.part.XXXXXX")
+    tar xzf "$tarball" -C "$part" --strip-components=1
+    mv -T "$part" "$src" 2>/dev/null || rm -rf "$part"
+  fi
 fi
 
 files=()
@@ -26,8 +28,8 @@ for f in "$src"/src/*.c; do
   [ "$(basename "$f")" = luac.c ] || files+=("$f")
 done
 
-# The program model has no computed gotos: the interpreter loop uses a switch.
-defines=(LUA_COMPAT_5_3 LUA_USE_POSIX LUA_USE_JUMPTABLE=0)
+# The interpreter loop uses computed gotos (GCC's labels as values).
+defines=(LUA_COMPAT_5_3 LUA_USE_POSIX)
 options=()
 for d in "${defines[@]}"; do options+=(-D "$d"); done
 merge "$work/merged.c" "${options[@]}" "${files[@]}"

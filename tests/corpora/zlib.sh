@@ -7,7 +7,10 @@ source "$(dirname "$0")/common.sh"
 setup "$@"
 
 # ZLIB_SRC: an unpacked zlib to use instead of the fetched one.
-src=${ZLIB_SRC:-$("$fetch" zlib | tail -n 1)}
+src=${ZLIB_SRC:-}
+if [ -z "$src" ]; then
+  src=$("$fetch" zlib | tail -n 1) || skip "cannot fetch zlib"
+fi
 src=${src%/}
 files=()
 for f in adler32 compress crc32 deflate gzclose gzlib gzread gzwrite infback inffast inflate \

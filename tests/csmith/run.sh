@@ -1,16 +1,16 @@
 #!/usr/bin/env bash
 # Differential test of the front end on csmith programs: each program is
-# printed through varnel's front end (cilprint), both versions are compiled
+# printed by `varnel --onlyMerge --mergedout`, both versions are compiled
 # with gcc -m32 -O0 and run under qemu-i386, and their checksums compared.
 #
 # usage: tests/csmith/run.sh N [FIRST]      seeds FIRST..N (FIRST defaults to 1)
-# env:   CILPRINT  the cilprint tool (default: build-bodies/cilprint)
+# env:   VARNEL    the varnel binary (default: build/varnel)
 #        WORKDIR   where programs and outputs go (default: a temporary dir)
 set -uo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 last=${1:?usage: run.sh N [FIRST]}
 first=${2:-1}
-cilprint=${CILPRINT:-$root/build-bodies/cilprint}
+varnel=${VARNEL:-$root/build/varnel}
 work=${WORKDIR:-$(mktemp -d)}
 include=$(ls -d /usr/include/csmith* | head -n 1)
 cflags=(-m32 -w -O0 -I"$include")
@@ -28,7 +28,8 @@ for ((seed = first; seed <= last; seed++)); do
   fi
   # The front end reads the preprocessed program (csmith's headers resolved).
   clang-19 --target=i386-pc-linux-gnu -E -I"$include" "$src" > "$work/s$seed.i"
-  if ! "$cilprint" "$work/s$seed.i" > "$work/s$seed.cil.c" 2> "$work/s$seed.err"; then
+  if ! "$varnel" --onlyMerge --mergedout "$work/s$seed.cil.c" "$work/s$seed.i" > "$work/s$seed.err" 2>&1 ||
+    grep -q Error "$work/s$seed.err"; then
     echo "seed $seed: FAIL (front end: $(head -c 200 "$work/s$seed.err" | tr '\n' ' '))"; ((fail++)); continue
   fi
   if ! gcc "${cflags[@]}" "$work/s$seed.cil.c" -o "$work/s$seed.cil" 2> "$work/s$seed.gcc"; then

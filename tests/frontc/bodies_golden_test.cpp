@@ -20,20 +20,14 @@ const std::map<std::string, std::string> &knownDifferences() {
                             "one only (frontend.md)";
   static const std::map<std::string, std::string> known = {
       {"global-init-designated.cil.c", tails},
-      {"global-init-funptr-array.cil.c",
-       tails + "; a field of function-pointer typedef type is printed unrolled by CIL"},
+      {"global-init-funptr-array.cil.c", tails},
       {"global-init-partial-aggregate.cil.c", tails},
       {"global-init-string-array.cil.c", tails},
-      {"global-init-string-pointer.cil.c", tails + "; a const pointer cast prints as /* const */"},
+      {"global-init-string-pointer.cil.c", tails},
       {"global-init-union.cil.c", tails},
       {"local-static.cil.c", tails},
-      {"undeclared-function-call.cil.c", "Clang rejects the calls to undeclared functions"},
-      {"global-knr-definition.cil.c", "Clang rejects the K&R definitions"},
-      {"function-pointers.cil.c",
-       "a field of function-pointer typedef type is printed unrolled by CIL"},
-      {"qualifiers-const-volatile.cil.c", "a cast to a const pointer prints as /* const */"},
-      {"global-variable-storage.cil.c", "a cast to a const pointer prints as /* const */"},
-      {"global-pragma.cil.c", "#pragma drune prints as a comment"},
+      {"builtin-expect.cil.c",
+       "__builtin_expect has GCC's prototype long (long, long), not CIL's int ()"},
   };
   return known;
 }
@@ -74,6 +68,8 @@ TEST_P(ReferencePair, PrintsAsCilDid) {
   std::string expected = readFile(pair.expected);
   expected = expected.substr(expected.find('\n', expected.find('\n') + 1) + 1);
   std::string actual;
+  // The reference outputs say "print_CIL_Input is true".
+  cil::printerSettings.printForCilInput = true;
   onBigStack([&] {
     try {
       auto file = parseFile(pair.name + ".c");
@@ -82,6 +78,7 @@ TEST_P(ReferencePair, PrintsAsCilDid) {
       actual = std::string("exception: ") + e.what();
     }
   });
+  cil::printerSettings = cil::PrinterSettings{};
   auto known = knownDifferences().find(pair.expected);
   if (known == knownDifferences().end()) {
     EXPECT_EQ(actual, expected);

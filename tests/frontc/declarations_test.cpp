@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <fstream>
+
 namespace {
 
 struct Case {
@@ -335,6 +338,128 @@ static int helper(int x )
 }
 }
 )c"},
+    {"parameter_names_in_nested_function_types",
+     R"c(typedef void (*visit_t)(int depth, const char *name);
+struct hooks { int (*on)(int id); int (*unnamed)(int, char); };
+void reg(int (*cb)(int code, char *msg), void (*list[2])(int item));
+int (*handler)(int sig, void *ctx);
+int (*getcb(int which))(int arg);
+void decays(int f(int inner));
+)c",
+     R"c(typedef void (*visit_t)(int depth , char const   *name );
+struct hooks {
+   int (*on)(int id ) ;
+   int (*unnamed)(int  , char  ) ;
+};
+extern void reg(int (*cb)(int code , char *msg ) , void (**list)(int item ) ) ;
+int (*handler)(int sig , void *ctx )  ;
+extern int (*getcb(int which ))(int arg ) ;
+extern void decays(int (*f)(int inner ) ) ;
+)c"},
+    {"file_scope_compound_literals_and_wide_strings",
+     R"c(struct pt { int x, y; };
+int *gp = (int []){1, 2, 3};
+struct pt *pp = &(struct pt){4, 5};
+int f(void) { return (int){7}; }
+struct pt *after = &(struct pt){.y = 6};
+int *ws = L"hi";
+int wide_size = sizeof(L"abc");
+)c",
+     R"c(struct pt {
+   int x ;
+   int y ;
+};
+static int __constr_expr_0[3]  = {      1,      2,      3};
+int *gp  =    __constr_expr_0;
+static struct pt __constr_expr_1  =    {4, 5};
+struct pt *pp  =    & __constr_expr_1;
+int f(void) 
+{ int __constr_expr_0___0 ;
+
+  {
+  __constr_expr_0___0 = 7;
+  return (__constr_expr_0___0);
+}
+}
+static struct pt __constr_expr_1___0  =    {0, 6};
+struct pt *after  =    & __constr_expr_1___0;
+static int wide_string0[3]  = {      104,      105,      0};
+int *ws  =    wide_string0;
+static int wide_string1[4]  = {      97,      98,      99,      0};
+int wide_size  =    (int )sizeof(wide_string1);
+)c"},
+    {"extern_inline_definitions",
+     R"c(extern inline __attribute__((gnu_inline)) int twice(int x) { return 2 * x; }
+extern inline int c99(int x) { return x; }
+int use(int v) { return twice(v) + c99(v); }
+int twice(int x) { return x + x; }
+int again(int v) { return twice(v); }
+)c",
+     R"c(__inline static int twice__extinline(int x ) 
+{ 
+
+  {
+  return (2 * x);
+}
+}
+__inline extern int c99(int x ) 
+{ 
+
+  {
+  return (x);
+}
+}
+int use(int v ) 
+{ int tmp ;
+  int tmp___0 ;
+
+  {
+  tmp = twice__extinline(v);
+  tmp___0 = c99(v);
+  return (tmp + tmp___0);
+}
+}
+int twice(int x ) 
+{ 
+
+  {
+  return (x + x);
+}
+}
+int again(int v ) 
+{ int tmp ;
+
+  {
+  tmp = twice(v);
+  return (tmp);
+}
+}
+)c"},
+    {"attribute_arguments",
+     R"c(#define OLD "old"
+void f(int *p, int n) __attribute__((nonnull(1), deprecated(OLD)));
+int g(void) __attribute__((__warning__("do not call"), section(".text.g")));
+struct s { int a; } __attribute__((aligned(8), deprecated("old")));
+void *h(int) __attribute__((deprecated("use k" " now"), alloc_size(1)));
+void cleaned(int *);
+void use(void) { int x __attribute__((cleanup(cleaned))) = 1; }
+)c",
+     R"c(struct s {
+   int a ;
+} __attribute__((__deprecated__("old"), __aligned__(8))) ;
+extern void f(int *p , int n )  __attribute__((__nonnull__(1), __deprecated__)) ;
+extern int g(void)  __attribute__((__warning__("do not call"), __section__(".text.g"))) ;
+extern void *h(int  )  __attribute__((__deprecated__, __alloc_size__(1))) ;
+extern void cleaned(int * ) ;
+void use(void) 
+{ int x  __attribute__((__cleanup__(cleaned))) ;
+
+  {
+  x = 1;
+  return;
+}
+}
+)c"},
     {"formal_renaming",
      R"c(int x;
 typedef int len;
@@ -363,5 +488,60 @@ TEST_P(Declarations, PrintsTheGlobalsCilBuilds) {
 
 INSTANTIATE_TEST_SUITE_P(FileLevel, Declarations, testing::ValuesIn(kCases),
                          [](const testing::TestParamInfo<Case> &info) { return info.param.name; });
+
+// Builds C files with gcc -m32 and runs the program under qemu-i386: its
+// output, or what failed.
+std::string buildAndRun(const std::string &name, const std::string &sources) {
+  std::string dir = varnel_test::scratchDir();
+  std::string exe = dir + name, out = dir + name + ".out", log = dir + name + ".log";
+  std::string cc = "gcc -m32 -w -o " + exe + " " + sources + " >" + log + " 2>&1";
+  if (std::system(cc.c_str()) != 0) return "compile failed: " + frontc_test::readFile(log);
+  std::string run = "qemu-i386 " + exe + " >" + out + " 2>&1";
+  if (std::system(run.c_str()) != 0) return "run failed: " + frontc_test::readFile(out);
+  return frontc_test::readFile(out);
+}
+
+// Declarations whose CIL form would change what the program does once its
+// files are compiled and linked: GNU extern inline definitions (no code of
+// their own), C99 ones (an external definition), file-scope compound
+// literals and wide strings (static objects), sizeof of a wide string. Each
+// file is converted and printed on its own; the printed files, linked, print
+// what the original program prints.
+TEST(DeclarationsBehaviour, PrintedFilesLinkAndRunAsTheOriginal) {
+  const std::string a = R"c(int printf(const char *, ...);
+extern inline __attribute__((gnu_inline)) int twice(int x) { return 2 * x; }
+extern inline int c99(int x) { return x + 1; }
+struct pt { int x, y; };
+int *gp = (int []){1, 2, 3};
+struct pt *pp = &(struct pt){4, 5};
+int *ws = L"hi";
+int wsize = sizeof(L"abc");
+int from_b(void);
+int main(void) {
+  printf("%d %d %d %d %d %d %d\n", twice(3), c99(4), gp[2], pp->y, ws[1], wsize, from_b());
+  return 0;
+}
+)c";
+  const std::string b = R"c(int twice(int x) { return x + x; }
+int c99(int x);
+int *gq = (int []){10, 20};
+int *wt = L"b";
+int from_b(void) { return c99(gq[1]) + wt[0] + twice(1); }
+)c";
+  std::string pa = frontc_test::writeTemp("behaviour_a.c", a);
+  std::string pb = frontc_test::writeTemp("behaviour_b.c", b);
+  std::string expected = buildAndRun("behaviour_orig", pa + " " + pb);
+  ASSERT_EQ(expected, "6 5 3 5 105 16 121\n");
+  std::string printed;
+  for (const std::string &path : {pa, pb}) {
+    auto file = frontc_test::convert(path);
+    ASSERT_NE(file, nullptr) << path;
+    std::string out = path + ".printed.c";
+    std::ofstream(out, std::ios::binary)
+        << frontc_test::print(*file, cil::LineDirectiveStyle::None);
+    printed += out + " ";
+  }
+  EXPECT_EQ(buildAndRun("behaviour_printed", printed), expected);
+}
 
 } // namespace

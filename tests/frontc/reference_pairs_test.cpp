@@ -1,6 +1,10 @@
 // The reference pairs about file-level constructs: NAME.c converted, unused
-// declarations removed, printed with line directives, equals NAME.cil.c
-// (what CIL 1.2.1 printed) apart from the two header lines.
+// declarations removed, printed with line directives as CIL printed them
+// (print_CIL_Input true, as their header says), equals NAME.cil.c (what CIL
+// 1.2.1 printed) apart from the two header lines. Where CIL listed trailing
+// zero elements of a static array, which this system leaves out on purpose
+// (frontend.md), the expected text is tests/frontc/reference_tails/NAME.c.expected:
+// CIL's text without those elements.
 
 #include "frontc_fixture.h"
 
@@ -13,19 +17,25 @@
 namespace {
 
 const char *const kReferenceDir = VARNEL_SOURCE_DIR "/../shared/cil-reference/";
+const char *const kTailsDir = VARNEL_SOURCE_DIR "/tests/frontc/reference_tails/";
 
-// Pairs whose CIL print lists static trailing zero elements that this
-// system deliberately leaves out are not in this table.
 const char *const kPairs[] = {
     "bitfields",
     "declarators-complex",
     "enum-constants",
+    "function-pointers",
     "global-anonymous-types",
     "global-asm",
     "global-enum-def",
+    "global-init-designated",
+    "global-init-funptr-array",
     "global-init-nested-struct",
+    "global-init-partial-aggregate",
     "global-init-pointers",
     "global-init-scalars",
+    "global-init-string-array",
+    "global-init-string-pointer",
+    "global-init-union",
     "global-knr-definition",
     "global-order-types-first",
     "global-pragma",
@@ -38,6 +48,7 @@ const char *const kPairs[] = {
     "global-unused-static-chain",
     "global-variable-storage",
     "global-variadic-prototype",
+    "local-static",
     "qualifiers-const-volatile",
 };
 
@@ -62,7 +73,11 @@ TEST_P(ReferencePairs, PrintsWhatCilPrinted) {
   ASSERT_NE(file, nullptr);
   Rmtmps::removeUnusedTemps(*file);
   std::string printed = frontc_test::print(*file, cil::LineDirectiveStyle::PreprocessorInput);
-  EXPECT_EQ(printed, dropHeader(frontc_test::readFile(dir + name + ".cil.c")));
+  std::string withoutTails = std::string(kTailsDir) + name + ".c.expected";
+  if (std::filesystem::exists(withoutTails))
+    EXPECT_EQ(printed, frontc_test::readFile(withoutTails));
+  else
+    EXPECT_EQ(printed, dropHeader(frontc_test::readFile(dir + name + ".cil.c")));
 }
 
 INSTANTIATE_TEST_SUITE_P(FileLevel, ReferencePairs, testing::ValuesIn(kPairs),

@@ -6,12 +6,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 bash "$root/scripts/install-deps.sh"
 bash "$root/scripts/build.sh" "$root/build"
 bash "$root/scripts/build.sh" "$root/build-asan" -DVARNEL_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
-# Known failures of work still in progress on the front end and the merger;
-# each is listed on its open issue. Remove a name as soon as it passes.
-known_failures=''
-exclude=()
-[ -z "$known_failures" ] || exclude=(-E "$known_failures")
 status=0
-(cd "$root/build" && ctest --output-on-failure -j"$(nproc)" "${exclude[@]}") || status=1
-(cd "$root/build-asan" && ASAN_OPTIONS=detect_leaks=1 ctest --output-on-failure -j"$(nproc)" "${exclude[@]}") || status=1
+(cd "$root/build" && ctest --output-on-failure -j"$(nproc)") || status=1
+(cd "$root/build-asan" && ASAN_OPTIONS=detect_leaks=1 ctest --output-on-failure -j"$(nproc)") || status=1
 exit $status

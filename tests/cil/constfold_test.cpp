@@ -153,6 +153,8 @@ TEST(ConstFold, OffsetofPattern) {
     const Exp *null = mkCast(m.a, pt, zero());
     return mkCast(m.a, uintType(), mkAddrOf(m.a, mkLval(m.a, Lval::Mem, nullptr, null, mkField(m.a, f))));
   };
+  // The report names the current location: none here, whatever ran before.
+  cil::currentLoc = locUnknown;
   const Exp *r = constFold(m.a, true, offsetofExp(b));
   EXPECT_EQ(r->constant.intValue, 4);
   EXPECT_EQ(r->constant.ikind, IKind::IUInt);

@@ -13,6 +13,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 varnel=$(realpath "${1:-$root/build/varnel}")
 runs=${RUNS:-5}
 corpora=$root/../shared/corpora
+[ -d "$corpora" ] || corpora=/work/shared/corpora
 work=$(mktemp -d "${TMPDIR:-/tmp}/varnel-bench.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 

@@ -129,6 +129,10 @@ public:
   Converted convertCall(const clang::CallExpr *call, const Action &action);
   Converted convertVAArg(const clang::VAArgExpr *va, const Action &action);
   Converted convertAtomic(const clang::AtomicExpr *atomic, const Action &action);
+  // The call instruction of a converted call, with its result where the
+  // action wants it: nowhere, the assigned lvalue, or a new temporary.
+  Converted placeCall(Chunk chunk, const cil::Exp *fn, std::vector<const cil::Exp *> args,
+                      const cil::Type *resType, const cil::Type *tmpType, const Action &action);
 
   // ------------------------------------------------------------ locals.cpp
   Chunk convertDeclStmt(const clang::DeclStmt *ds);

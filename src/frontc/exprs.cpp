@@ -198,28 +198,9 @@ Converted BodyConverter::convertString(const clang::StringLiteral *s, const Acti
   if (s->getCharByteWidth() == 1)
     return finish(Chunk(), cil::mkString(arena, s->getString().str()), cil::stringLiteralType(),
                   action);
-  if (s->getCharByteWidth() != 4) conv.unsupported(s->getBeginLoc(), "a 16-bit string literal");
   // A wide literal is an array global of its own (7.4.6).
-  long long len = static_cast<long long>(s->getLength()) + 1;
-  const cil::Type *at = cil::mkArrayType(arena, cil::intType(), cil::integer(arena, len));
-  auto *vi = arena.make<cil::Varinfo>();
-  vi->vname = "wide_string" + std::to_string(conv.anonCounter++);
-  vi->vtype = at;
-  vi->vglob = true;
-  vi->vdecl = cil::locUnknown;
-  vi->vid = nextVarId();
-  auto *init = arena.make<cil::Init>();
-  init->kind = cil::Init::CompoundInit;
-  init->type = at;
-  for (long long i = 0; i < len; ++i) {
-    auto *single = arena.make<cil::Init>();
-    long long c = i + 1 < len ? static_cast<long long>(s->getCodeUnit(static_cast<size_t>(i))) : 0;
-    single->exp = cil::kinteger(arena, cil::IKind::IInt, c);
-    init->entries.push_back({cil::mkIndex(arena, cil::integer(arena, i)), single});
-  }
-  cil::Global *g = conv.pushGlobal(cil::Global::GVar, cil::currentLoc);
-  g->varinfo = vi;
-  g->init = init;
+  cil::Varinfo *vi = conv.wideStringGlobal(s);
+  const cil::Type *at = vi->vtype;
   const cil::Lval *lv = cil::var(arena, vi);
   if (action.kind == Action::ValueNoDecay)
     return finish(Chunk(), cil::mkLvalExp(arena, lv), at, action);

@@ -49,19 +49,7 @@ Converted BodyConverter::convertAtomic(const clang::AtomicExpr *atomic, const Ac
   for (Chunk &c : argChunks)
     chunk.append(std::move(c));
 
-  cil::Location where = cil::currentLoc;
-  if (action.kind == Action::Drop || cil::isVoidType(resultType)) {
-    chunk.addInstr(arena, cil::mkCall(arena, nullptr, fn, std::move(args), where));
-    return finish(std::move(chunk), cil::zero(), cil::intType(),
-                  action.kind == Action::Drop ? action : Action::drop());
-  }
-  if (action.kind == Action::Set) {
-    chunk.addInstr(arena, cil::mkCall(arena, action.lv, fn, std::move(args), where));
-    return finish(std::move(chunk), cil::mkLvalExp(arena, action.lv), action.lvType, action);
-  }
-  const cil::Lval *lv = cil::var(arena, newTemp(resultType));
-  chunk.addInstr(arena, cil::mkCall(arena, lv, fn, std::move(args), where));
-  return finish(std::move(chunk), cil::mkLvalExp(arena, lv), resultType, action);
+  return placeCall(std::move(chunk), fn, std::move(args), resultType, resultType, action);
 }
 
 } // namespace Frontc

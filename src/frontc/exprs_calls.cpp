@@ -109,6 +109,13 @@ Converted BodyConverter::convertCall(const clang::CallExpr *call, const Action &
       action.kind != Action::Set && isConstantExp(args[0]))
     return finish(std::move(chunk), cil::one(), cil::intType(), action);
 
+  return placeCall(std::move(chunk), fn, std::move(args), resType,
+                   action.expected ? action.expected : resType, action);
+}
+
+Converted BodyConverter::placeCall(Chunk chunk, const cil::Exp *fn,
+                                   std::vector<const cil::Exp *> args, const cil::Type *resType,
+                                   const cil::Type *tmpType, const Action &action) {
   cil::Location where = cil::currentLoc;
   if (action.kind == Action::Drop || cil::isVoidType(resType)) {
     chunk.addInstr(arena, cil::mkCall(arena, nullptr, fn, std::move(args), where));
@@ -119,7 +126,6 @@ Converted BodyConverter::convertCall(const clang::CallExpr *call, const Action &
     chunk.addInstr(arena, cil::mkCall(arena, action.lv, fn, std::move(args), where));
     return finish(std::move(chunk), cil::mkLvalExp(arena, action.lv), action.lvType, action);
   }
-  const cil::Type *tmpType = action.expected ? action.expected : resType;
   cil::Varinfo *tmp = newTemp(tmpType);
   const cil::Lval *lv = cil::var(arena, tmp);
   chunk.addInstr(arena, cil::mkCall(arena, lv, fn, std::move(args), where));

@@ -221,7 +221,7 @@ namespace {
 class ReferencePairTest : public PrinterTest {
 protected:
   void expectMatches(Model &m, const std::string &name) {
-    std::string path = "/work/shared/cil-reference/" + name + ".cil.c";
+    std::string path = VARNEL_SOURCE_DIR "/tests/cil-reference/" + name + ".cil.c";
     std::string expected = readFile(path);
     if (expected.empty()) GTEST_SKIP() << "no reference output " << path;
     printerSettings.printForCilInput = true;

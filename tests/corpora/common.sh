@@ -4,8 +4,12 @@
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
-fetch=${GET_DEBIAN_SOURCE:-$root/../shared/corpora/get-debian-source}
-fetch_npm=${GET_NPM_PACKAGE:-$root/../shared/corpora/get-npm-package}
+# The fetch scripts live beside the checkout; a clone elsewhere uses the
+# machine's copy.
+corpora=$root/../shared/corpora
+[ -d "$corpora" ] || corpora=/work/shared/corpora
+fetch=${GET_DEBIAN_SOURCE:-$corpora/get-debian-source}
+fetch_npm=${GET_NPM_PACKAGE:-$corpora/get-npm-package}
 
 # usage: skip MESSAGE  -- ends the check as skipped (CTest's SKIP_RETURN_CODE)
 skip() {

@@ -12,7 +12,7 @@
 namespace bodies_test {
 namespace {
 
-const char *const kReferenceDir = "/work/shared/cil-reference";
+const char *const kReferenceDir = VARNEL_SOURCE_DIR "/tests/cil-reference";
 
 // Pairs whose print differs from CIL's on purpose, and why.
 const std::map<std::string, std::string> &knownDifferences() {

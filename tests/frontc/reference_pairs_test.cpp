@@ -16,7 +16,7 @@
 
 namespace {
 
-const char *const kReferenceDir = VARNEL_SOURCE_DIR "/../shared/cil-reference/";
+const char *const kReferenceDir = VARNEL_SOURCE_DIR "/tests/cil-reference/";
 const char *const kTailsDir = VARNEL_SOURCE_DIR "/tests/frontc/reference_tails/";
 
 const char *const kPairs[] = {
@@ -63,8 +63,7 @@ class ReferencePairs : public testing::TestWithParam<const char *> {};
 TEST_P(ReferencePairs, PrintsWhatCilPrinted) {
   std::string name = GetParam();
   std::string dir = kReferenceDir;
-  if (!std::filesystem::exists(dir + name + ".c"))
-    GTEST_SKIP() << "reference folder not found at " << dir;
+  ASSERT_TRUE(std::filesystem::exists(dir + name + ".c")) << "no reference pair in " << dir;
   // CIL was run from the folder on the bare file name.
   std::filesystem::path previous = std::filesystem::current_path();
   std::filesystem::current_path(dir);

@@ -12,21 +12,16 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 varnel=$(realpath "${1:-$root/build/varnel}")
 runs=${RUNS:-5}
-corpora=$root/../shared/corpora
-[ -d "$corpora" ] || corpora=/work/shared/corpora
 work=$(mktemp -d "${TMPDIR:-/tmp}/varnel-bench.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
 # ---------------------------------------------------------------- sources
-npm=$("$corpora/get-npm-package" sqlite3@6.0.1 | tail -n 1)
-tarball=$(ls "$npm"/deps/sqlite-autoconf-*.tar.gz | head -n 1)
-sqlite=$(dirname "$tarball")/$(basename "$tarball" .tar.gz)
-if [ ! -d "$sqlite" ]; then
-  tar xzf "$tarball" -C "$(dirname "$tarball")"
-fi
+# The corpus checks' fetching (fetch_sqlite_sources, $fetch).
+source "$root/tests/corpora/common.sh"
+sqlite=$(fetch_sqlite_sources)
 jim=$sqlite/autosetup/jimsh0.c
 
-debian=$("$corpora/get-debian-source" lua5.4 | tail -n 1)
+debian=$("$fetch" lua5.4 | tail -n 1)
 cache=$(dirname "$debian")
 luatar=$(ls "$cache"/lua5.4_*.orig.tar.gz | head -n 1)
 lua=$cache/upstream-$(basename "$luatar" .orig.tar.gz | sed 's/^lua5.4_//')

@@ -4,6 +4,7 @@
 // referential check.
 
 #include "driver/varnel_run.h"
+#include "run_program.h"
 
 #include <cstdlib>
 
@@ -20,15 +21,10 @@ std::vector<fs::path> programs() {
   return paths;
 }
 
-// Builds and runs one C file of the sandbox: its output and exit status, or
-// why it could not be built.
+// Builds and runs one C file of the sandbox.
 std::string buildAndRun(const Sandbox &box, const std::string &cFile) {
-  const std::string dir = box.dir().string() + "/";
-  const std::string exe = dir + cFile + ".exe", out = dir + cFile + ".out";
-  std::string build = "gcc -m32 -w -o '" + exe + "' '" + dir + cFile + "' >'" + out + "' 2>&1";
-  if (std::system(build.c_str()) != 0) return "build failed:\n" + readFile(out);
-  int status = std::system(("qemu-i386 '" + exe + "' >'" + out + "' 2>&1").c_str());
-  return readFile(out) + "exit " + std::to_string(WEXITSTATUS(status)) + "\n";
+  const std::string path = box.path(cFile).string();
+  return varnel_test::buildAndRun(path + ".exe", {path});
 }
 
 class Behaviour : public testing::TestWithParam<fs::path> {};

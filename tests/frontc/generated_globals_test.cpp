@@ -6,6 +6,7 @@
 // point into, since addresses differ between the two builds.
 
 #include "frontc_fixture.h"
+#include "run_program.h"
 #include "test_temp.h"
 
 #include <gtest/gtest.h>
@@ -120,19 +121,8 @@ private:
   }
 };
 
-std::string readAll(const std::string &path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 std::string buildAndRun(const std::string &cFile) {
-  std::string exe = cFile + ".exe", out = cFile + ".out";
-  if (std::system(("gcc -m32 -w -o '" + exe + "' '" + cFile + "' >'" + out + "' 2>&1").c_str()))
-    return "build failed:\n" + readAll(out);
-  std::system(("qemu-i386 '" + exe + "' >'" + out + "' 2>&1").c_str());
-  return readAll(out);
+  return varnel_test::buildAndRun(cFile + ".exe", {cFile});
 }
 
 TEST(GeneratedGlobals, SameSizesAndBytesAsTheOriginal) {

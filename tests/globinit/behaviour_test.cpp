@@ -3,6 +3,7 @@
 
 #include "globinit/globinit.h"
 
+#include "run_program.h"
 #include "test_temp.h"
 
 #include "cil/builtins.h"
@@ -106,19 +107,10 @@ int main(void) { printf("%d\n", run()); return 0; }
 )c"},
 };
 
-std::string readAll(const std::string &path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using varnel_test::readAll;
 
-// Builds the C file and runs it; stdout and the exit status, or a message
-// starting with "build failed" when gcc refuses it.
 std::string buildAndRun(const std::string &cFile) {
-  std::string exe = cFile + ".exe", out = cFile + ".out", log = cFile + ".log";
-  std::string build = "gcc -m32 -w -o '" + exe + "' '" + cFile + "' >'" + log + "' 2>&1";
-  if (std::system(build.c_str()) != 0) return "build failed:\n" + readAll(log);
-  int status = std::system(("qemu-i386 '" + exe + "' >'" + out + "' 2>&1").c_str());
-  return readAll(out) + "exit " + std::to_string(WEXITSTATUS(status)) + "\n";
+  return varnel_test::buildAndRun(cFile + ".exe", {cFile});
 }
 
 class Behaviour : public testing::TestWithParam<Program> {

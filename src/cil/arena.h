@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <memory>
 #include <new>
@@ -19,6 +20,8 @@ public:
   ~Arena() {
     for (auto it = destructors_.rbegin(); it != destructors_.rend(); ++it)
       it->destroy(it->object);
+    for (const Chunk &chunk : chunks_)
+      freeChunk(chunk);
   }
 
   template <class T, class... Args> T *make(Args &&...args) {
@@ -34,22 +37,38 @@ private:
     void *object;
     void (*destroy)(void *);
   };
-  static constexpr std::size_t kChunkSize = 64 * 1024;
+  // Chunks double from 64 KiB up to 2 MiB; big chunks are backed by huge pages
+  // where the system allows, as walks over the model are mostly pointer
+  // chasing and a large program's model spans hundreds of megabytes.
+  static constexpr std::size_t kFirstChunkSize = 64 * 1024;
+  static constexpr std::size_t kLargeChunkSize = 2 * 1024 * 1024;
+
+  struct Chunk {
+    std::byte *memory;
+    std::size_t size;
+    bool mapped;
+  };
+  static Chunk newChunk(std::size_t size);
+  static void freeChunk(Chunk chunk);
 
   void *allocate(std::size_t size, std::size_t align) {
     std::size_t offset = (used_ + align - 1) & ~(align - 1);
     if (chunks_.empty() || offset + size > capacity_) {
-      std::size_t capacity = size + align > kChunkSize ? size + align : kChunkSize;
-      chunks_.push_back(std::make_unique_for_overwrite<std::byte[]>(capacity));
-      capacity_ = capacity;
+      grow(size + align);
       offset = 0;
-      // new[] of std::byte is aligned for any fundamental type.
     }
     used_ = offset + size;
-    return chunks_.back().get() + offset;
+    return chunks_.back().memory + offset;
   }
 
-  std::vector<std::unique_ptr<std::byte[]>> chunks_;
+  void grow(std::size_t atLeast) {
+    std::size_t size = chunks_.empty() ? kFirstChunkSize : std::min(capacity_ * 2, kLargeChunkSize);
+    if (size < atLeast) size = atLeast;
+    chunks_.push_back(newChunk(size));
+    capacity_ = size;
+  }
+
+  std::vector<Chunk> chunks_;
   std::size_t used_ = 0;
   std::size_t capacity_ = 0;
   std::vector<Destructor> destructors_;

@@ -24,7 +24,7 @@ void addVarargsBuiltins() {
 
 void removeUnusedTemps(cil::File &program, const char *stageMessage) {
   logStage(stageMessage);
-  Rmtmps::removeUnusedTemps(program);
+  Stats::time("removeUnusedTemps", [&] { Rmtmps::removeUnusedTemps(program); });
 }
 
 } // namespace

@@ -1,3 +1,4 @@
+#include "cil/errormsg.h"
 #include "driver/options.h"
 #include "driver/outputs.h"
 #include "driver/pipeline.h"
@@ -12,7 +13,7 @@ namespace Main {
 void runBackEndStages(std::unique_ptr<cil::File> program) {
   if (doGlobInit) {
     logStage("Stage 3: Glob-Init\n");
-    program = Globinit::doFile(*program);
+    Stats::time("globinit", [&] { program = Globinit::doFile(*program); });
   }
   if (globinitOutput.stream) printCil(globinitOutput, *program);
 
@@ -24,16 +25,18 @@ void runBackEndStages(std::unique_ptr<cil::File> program) {
   const Ast::Module *module = &Ast::dummy_module();
   if (doVarnel) {
     logStage("Stage 4: Translation to AST\n");
-    CilToAst::Translated result = CilToAst::doFile(*program);
-    translatedFile = &result.file;
-    module = &result.module;
+    Stats::time("translation", [&] {
+      CilToAst::Translated result = CilToAst::doFile(*program);
+      translatedFile = &result.file;
+      module = &result.module;
+    });
   }
   if (varnelOutput.stream) printCil(varnelOutput, *translatedFile);
 
   logStage("VARNEL complete\n");
 
   if (defaultOutput.stream) {
-    PrintAst::dumpModule(defaultOutput.stream, *module);
+    Stats::time("dumpModule", [&] { PrintAst::dumpModule(defaultOutput.stream, *module); });
     checkWritten(defaultOutput);
   }
 }

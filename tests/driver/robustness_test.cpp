@@ -43,11 +43,20 @@ TEST(BadInput, ClearMessageAndExitStatusTwo) {
 }
 
 TEST(BadInput, UnreadableFile) {
-  if (geteuid() == 0) GTEST_SKIP() << "every file is readable for root";
   Sandbox box;
   box.write("in.c", "int x;\n");
   fs::permissions(box.path("in.c"), fs::perms::none);
-  RunResult r = box.run({"--out", "f.pl", "in.c"});
+  std::vector<std::string> launcher;
+  if (geteuid() == 0) {
+    // Root reads every file: run varnel as an unprivileged user instead.
+    launcher = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"};
+    fs::permissions(box.dir(), fs::perms::all);
+    std::string probe = "setpriv --reuid=65534 --regid=65534 --clear-groups -- '" +
+                        std::string(VARNEL_BINARY) + "' --help >/dev/null 2>&1";
+    if (std::system(probe.c_str()) != 0)
+      GTEST_SKIP() << "no unprivileged user can run " << VARNEL_BINARY;
+  }
+  RunResult r = box.run({"--out", "f.pl", "in.c"}, launcher);
   EXPECT_EQ(r.status, 2);
   EXPECT_NE(r.err.find("in.c"), std::string::npos) << r.err;
   EXPECT_EQ(box.read("f.pl"), "");

@@ -66,10 +66,14 @@ public:
   std::string read(const std::string &name) const { return readFile(path(name)); }
   bool exists(const std::string &name) const { return fs::exists(path(name)); }
 
-  // Runs varnel with argv[0] "varnel" and the given arguments.
-  RunResult run(const std::vector<std::string> &args) const {
+  // Runs varnel with argv[0] "varnel" and the given arguments; with a
+  // `launcher` (a command and its arguments, such as setpriv ...), runs
+  // varnel through it.
+  RunResult run(const std::vector<std::string> &args,
+                const std::vector<std::string> &launcher = {}) const {
     fs::path outFile = dir_ / ".stdout", errFile = dir_ / ".stderr";
-    std::vector<std::string> words = {"varnel"};
+    std::vector<std::string> words = launcher;
+    words.push_back(launcher.empty() ? "varnel" : VARNEL_BINARY);
     words.insert(words.end(), args.begin(), args.end());
     std::vector<char *> argv;
     for (std::string &w : words)
@@ -86,8 +90,9 @@ public:
                                      0644);
     RunResult result;
     pid_t pid;
-    if (posix_spawn(&pid, VARNEL_BINARY, &actions, nullptr, argv.data(), environ) != 0) {
-      ADD_FAILURE() << "cannot start " << VARNEL_BINARY;
+    const char *program = launcher.empty() ? VARNEL_BINARY : launcher.front().c_str();
+    if (posix_spawnp(&pid, program, &actions, nullptr, argv.data(), environ) != 0) {
+      ADD_FAILURE() << "cannot start " << program;
     } else {
       int wstatus = 0;
       waitpid(pid, &wstatus, 0);

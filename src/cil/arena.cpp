@@ -8,14 +8,9 @@ namespace cil {
 
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool useMappedChunks = false; // keep every chunk visible to the sanitizer
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
+// Sanitizer builds keep every chunk on the heap, where the sanitizer sees it.
+#ifdef VARNEL_SANITIZE
 constexpr bool useMappedChunks = false;
-#else
-constexpr bool useMappedChunks = true;
-#endif
 #else
 constexpr bool useMappedChunks = true;
 #endif

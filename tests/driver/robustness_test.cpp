@@ -51,8 +51,8 @@ TEST(BadInput, UnreadableFile) {
     // Root reads every file: run varnel as an unprivileged user instead.
     launcher = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"};
     fs::permissions(box.dir(), fs::perms::all);
-    std::string probe = "setpriv --reuid=65534 --regid=65534 --clear-groups -- '" +
-                        std::string(VARNEL_BINARY) + "' --help >/dev/null 2>&1";
+    std::string probe =
+        joined(launcher) + " '" + std::string(VARNEL_BINARY) + "' --help >/dev/null 2>&1";
     if (std::system(probe.c_str()) != 0)
       GTEST_SKIP() << "no unprivileged user can run " << VARNEL_BINARY;
   }

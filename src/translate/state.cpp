@@ -211,6 +211,8 @@ Ast::Module &beginModule() {
   st.exprMemo.clear();
   st.lvalMemo.clear();
   st.stmtsUnderWay.clear();
+  st.landingsUnderWay.clear();
+  st.landings.clear();
   st.nodeHashes.clear();
   // The memo keys built by the translator go with the tables that held them.
   st.scratch = std::make_unique<cil::Arena>();

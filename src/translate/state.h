@@ -56,6 +56,13 @@ struct TranslationState {
   // Statements whose translation has begun and not ended: asking for one
   // again means a goto to an enclosing statement or a cycle of gotos.
   std::unordered_set<const cil::Stmt *> stmtsUnderWay;
+  // Landings: a statement that encloses a goto to itself cannot be that
+  // goto's target (records never change once made), so the goto jumps to a
+  // SkipStmt that the statement's block places directly before it. Made by
+  // the first such goto, under the CIL statement while it is under way, and
+  // then kept under the statement's Stmt.
+  std::unordered_map<const cil::Stmt *, const Ast::Stmt *> landingsUnderWay;
+  std::unordered_map<const Ast::Stmt *, const Ast::Stmt *> landings;
   // Cached whole-node hashes of expressions and lvalues (see expValueHash).
   NodeHashCache nodeHashes;
   // Nodes the translator builds itself (loop conditions, loop bodies); they

@@ -31,16 +31,14 @@ const char *const kUnpreparedMessage =
                 currentFunctionName() + ")\n");
 }
 
-// A statement asked for while its own translation is under way: the target
-// of a goto encloses the goto, or gotos form a cycle. Records never change
-// once made, so such a jump cannot be expressed.
-[[gnu::noinline, noreturn]] void reportGotoIntoTranslation(const cil::Stmt *s) {
+// A statement asked for while its own translation is under way, other than
+// as the target of a goto (which lands before it instead): translating it
+// again would never end.
+[[gnu::noinline, noreturn]] void reportStmtIntoTranslation(const cil::Stmt *s) {
   std::string target = "a statement";
   if (!s->labels.empty() && s->labels.front().kind == cil::Label::Named)
     target = "label " + s->labels.front().name;
-  cil::unimp("transStmt: a goto to " + target +
-             ", whose translation is under way (the target encloses the goto, or gotos "
-             "form a cycle)\n");
+  cil::unimp("transStmt: " + target + " asked for while its translation is under way\n");
 }
 
 // Marks a statement as under way for the extent of its translation.
@@ -54,6 +52,23 @@ public:
 private:
   const cil::Stmt *s_;
 };
+
+// The Stmt that a goto to t refers to. A target whose translation is under
+// way encloses the goto (or gotos form a cycle through it): the goto gets the
+// target's landing, made here the first time. A target that has a landing is
+// reached through it by every goto, from inside it or from elsewhere.
+const Ast::Stmt *gotoTarget(cil::Stmt *t) {
+  TranslationState &st = state();
+  if (st.stmtsUnderWay.contains(t) && !st.stmtMemo.find(t)) {
+    auto [at, isNew] = st.landingsUnderWay.try_emplace(t, nullptr);
+    if (isNew) at->second = placeStmt(Ast::SkipStmt{});
+    return at->second;
+  }
+  const Ast::Stmt *target = transStmt(t);
+  if (st.landings.empty()) return target;
+  auto landing = st.landings.find(target);
+  return landing == st.landings.end() ? target : landing->second;
+}
 
 bool startsWithGoto(std::span<cil::Stmt *const> stmts) {
   return !stmts.empty() && stmts.front()->kind == cil::Stmt::Goto;
@@ -107,7 +122,7 @@ const Ast::Stmt *buildStmt(cil::Stmt *s) {
   }
   case cil::Stmt::Goto: {
     cil::currentLoc = s->loc;
-    const Ast::Stmt *target = transStmt(s->target);
+    const Ast::Stmt *target = gotoTarget(s->target);
     return placeStmt(Ast::GotoStmt{target});
   }
   case cil::Stmt::If: {
@@ -138,8 +153,14 @@ const Ast::Stmt *transBlock(cil::Block &b) {
   const std::vector<cil::Stmt *> ss = b.bstmts;
   std::vector<const Ast::Stmt *> l;
   l.reserve(ss.size());
-  for (cil::Stmt *s : ss)
-    l.push_back(transStmt(s));
+  const TranslationState &st = state();
+  for (cil::Stmt *s : ss) {
+    const Ast::Stmt *stmt = transStmt(s);
+    if (!st.landings.empty())
+      if (auto landing = st.landings.find(stmt); landing != st.landings.end())
+        l.push_back(landing->second);
+    l.push_back(stmt);
+  }
   if (l.size() == 1) return l.front();
   if (l.empty()) return placeStmt(Ast::SkipStmt{});
   return placeStmt(Ast::BlockStmt{std::move(l)});
@@ -153,9 +174,13 @@ const Ast::Stmt *transStmt(cil::Stmt *s) {
     return found;
   }
   try {
-    if (st.stmtsUnderWay.contains(s)) reportGotoIntoTranslation(s);
+    if (st.stmtsUnderWay.contains(s)) reportStmtIntoTranslation(s);
     UnderWay underWay(s);
     const Ast::Stmt *result = buildStmt(s);
+    // Gotos inside it asked for a landing: its block places it before it.
+    if (!st.landingsUnderWay.empty())
+      if (auto landing = st.landingsUnderWay.extract(s))
+        st.landings.try_emplace(result, landing.mapped());
     st.stmtMemo.insert(s, result);
     return result;
   } catch (...) {

@@ -84,3 +84,25 @@ compare() {
     exit 1
   fi
 }
+
+# usage: check_bodies VARNEL-OPTIONS... FILES...  -- translates the program
+# into facts, which must load and refer soundly (tools/check_facts.pl), and
+# in which every function has a body (bodies_check.pl; ASM_FUNCTIONS names
+# functions with inline assembly, which may have none)
+check_bodies() {
+  "$varnel" --out "$work/facts.pl" "$@" >"$work/facts.log" 2>&1 || {
+    cat "$work/facts.log" >&2
+    echo "FAIL: varnel could not write the facts" >&2
+    exit 1
+  }
+  swipl --on-error=status "$root/tools/check_facts.pl" -- "$work/facts.pl" || {
+    echo "FAIL: the facts do not pass check_facts.pl" >&2
+    exit 1
+  }
+  # shellcheck disable=SC2086
+  swipl --on-error=status "$root/tests/corpora/bodies_check.pl" -- "$work/facts.pl" \
+    ${ASM_FUNCTIONS:-} || {
+    echo "FAIL: functions without a body in the facts" >&2
+    exit 1
+  }
+}

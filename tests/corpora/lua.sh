@@ -33,6 +33,7 @@ defines=(LUA_COMPAT_5_3 LUA_USE_POSIX)
 options=()
 for d in "${defines[@]}"; do options+=(-D "$d"); done
 merge "$work/merged.c" "${options[@]}" "${files[@]}"
+check_bodies "${options[@]}" "${files[@]}"
 build original "${defines[@]/#/-D}" "${files[@]}"
 build merged "$work/merged.c"
 script=$(dirname "$0")/lua_check.lua

@@ -20,6 +20,7 @@ defines=(_GNU_SOURCE)
 options=()
 for d in "${defines[@]}"; do options+=(-D "$d"); done
 merge "$work/merged.c" "${options[@]}" "$src/sqlite3.c" "$src/shell.c"
+check_bodies "${options[@]}" "$src/sqlite3.c" "$src/shell.c"
 build original "${defines[@]/#/-D}" "$src/sqlite3.c" "$src/shell.c"
 build merged "$work/merged.c"
 cp "$(dirname "$0")/sqlite_check.sql" "$work/check.sql"

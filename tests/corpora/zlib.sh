@@ -20,6 +20,7 @@ done
 files+=("$src/test/example.c")
 
 merge "$work/merged.c" -I "$src" "${files[@]}"
+check_bodies -I "$src" "${files[@]}"
 build original -I"$src" "${files[@]}"
 build merged "$work/merged.c"
 run original

@@ -356,40 +356,68 @@ TEST_F(StatementTest, InlineAssemblyIsUnimplemented) {
                      "\nBug: transStmt (Errormsg.Error) in f\n\n");
 }
 
-TEST_F(StatementTest, GotoToAStatementUnderWayFailsInsteadOfRecursingForever) {
-  struct Case {
-    const char *name;
-    std::function<std::vector<cil::Stmt *>()> body;
-    int stmtReports; // transStmt calls under way at the failure
-  };
-  const std::vector<Case> cases = {
-      {"the target encloses the goto",
-       [&]() -> std::vector<cil::Stmt *> {
-         cil::Stmt *loopHead = m.labelled("L", m.ifStmt(m.use(x), {}, {}));
-         loopHead->body->bstmts.push_back(m.jump(loopHead));
-         return {loopHead};
+// A goto to a statement whose translation is under way lands on a skip that
+// the statement's block places directly before it.
+TEST_F(StatementTable, GotosToAStatementUnderWayLandBeforeIt) {
+  const std::vector<BodyCase> cases = {
+      {"a labelled block enclosing a goto to itself",
+       [](ModelBuilder &m, StatementTest &t) -> std::vector<cil::Stmt *> {
+         cil::Stmt *target = m.labelled("L", m.blockStmt({m.instr(m.set(T(t).X(), m.num(1)))}));
+         target->body->bstmts.push_back(m.jump(target));
+         return {target, m.ret()};
        },
-       3},
+       "stmt(s6, block([s2, s4, s5])).\n"
+       "stmt(s5, return(e3)).\n"
+       "stmt(s4, block([s1, s3])).\n"
+       "stmt(s3, goto(s2)).\n"
+       "stmt(s2, skip).\n"
+       "stmt(s1, assign(e2, e1)).\n",
+       "expr(e3, void).\n"
+       "expr(e2, variable(local_f_x, [])).\n"
+       "expr(e1, number(1)).\n"},
+      {"a forward goto from before it and a backward one from after it take the landing too",
+       [](ModelBuilder &m, StatementTest &t) -> std::vector<cil::Stmt *> {
+         cil::Stmt *target = m.labelled("L", m.ifStmt(m.use(T(t).X()), {}, {}));
+         target->body->bstmts.push_back(m.jump(target));
+         return {m.jump(target), target, m.jump(target)};
+       },
+       "stmt(s7, block([s5, s2, s4, s6])).\n"
+       "stmt(s6, goto(s2)).\n"
+       "stmt(s5, goto(s2)).\n"
+       "stmt(s4, if(e1, s3, s1)).\n"
+       "stmt(s3, goto(s2)).\n"
+       "stmt(s2, skip).\n"
+       "stmt(s1, skip).\n",
+       "expr(e1, variable(local_f_x, [])).\n"},
+      {"a goto to itself",
+       [](ModelBuilder &m, StatementTest &) -> std::vector<cil::Stmt *> {
+         cil::Stmt *self = m.labelled("L", m.jump(nullptr));
+         self->target = self;
+         return {self};
+       },
+       "stmt(s3, block([s1, s2])).\n"
+       "stmt(s2, goto(s1)).\n"
+       "stmt(s1, skip).\n",
+       ""},
       {"two labelled gotos jump to each other",
-       [&]() -> std::vector<cil::Stmt *> {
+       [](ModelBuilder &m, StatementTest &) -> std::vector<cil::Stmt *> {
          cil::Stmt *first = m.labelled("L1", m.jump(nullptr));
          cil::Stmt *second = m.labelled("L2", m.jump(first));
          first->target = second;
          return {first, second};
        },
-       3},
+       "stmt(s4, block([s1, s3, s2])).\n"
+       "stmt(s3, goto(s2)).\n"
+       "stmt(s2, goto(s1)).\n"
+       "stmt(s1, skip).\n",
+       ""},
   };
-  for (const Case &k : cases) {
+  for (const BodyCase &k : cases) {
     SCOPED_TRACE(k.name);
     fresh();
-    std::vector<cil::Stmt *> body = k.body();
-    const std::string err = failingReports(*this, [&] { translate(body); });
-    EXPECT_NE(err.find("Unimplemented: transStmt: a goto to label L"), std::string::npos) << err;
-    std::size_t count = 0;
-    for (std::size_t at = err.find("Bug: transStmt"); at != std::string::npos;
-         at = err.find("Bug: transStmt", at + 1))
-      ++count;
-    EXPECT_EQ(count, static_cast<std::size_t>(k.stmtReports));
+    translate(k.body(m, *this));
+    EXPECT_EQ(stmts(), k.stmts);
+    EXPECT_EQ(exprs(), k.exprs);
   }
 }
 

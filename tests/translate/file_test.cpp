@@ -122,17 +122,23 @@ TEST_F(FileTest, AGivenUpFunctionLeavesItsRecordsAndTheNextIsTranslated) {
                               "var(v1, global_x).\n");
 }
 
-TEST_F(FileTest, AGotoIntoAnEnclosingStatementGivesTheFunctionUp) {
+// A goto from before L into M, inside L, where M jumps back to L: L's block
+// asks for M while M's translation is still under way.
+TEST_F(FileTest, AStatementAskedForInsideItsOwnTranslationGivesTheFunctionUp) {
   cil::Varinfo *x = m.variable("x");
-  cil::Stmt *head = m.labelled("L", m.ifStmt(m.use(x), {}, {}));
-  head->body->bstmts.push_back(m.jump(head));
-  m.addFun(m.function("spin", {}, {x}, {head}));
+  cil::Stmt *outer = m.labelled("L", m.ifStmt(m.use(x), {}, {}));
+  cil::Stmt *inner = m.labelled("M", m.ifStmt(m.use(x), {m.jump(outer)}, {}));
+  outer->body->bstmts.push_back(inner);
+  m.addFun(m.function("spin", {}, {x}, {m.jump(inner), outer}));
   m.addFun(m.function("main", {}, {}, {m.ret()}));
   std::string reports;
   const Ast::Module &module = translateQuietly(&reports);
   EXPECT_TRUE(Errormsg::hadErrors);
-  EXPECT_NE(reports.find("Unimplemented: transStmt: a goto to label L"), std::string::npos);
-  EXPECT_EQ(clauses(module, "func("), "func(f2, fn_main, formals([]), locals([]), entry(s2)).\n"
+  EXPECT_NE(reports.find("Unimplemented: transStmt: label M asked for while its translation is "
+                         "under way"),
+            std::string::npos)
+      << reports;
+  EXPECT_EQ(clauses(module, "func("), "func(f2, fn_main, formals([]), locals([]), entry(s3)).\n"
                                       "func(f1, fn_spin, formals([]), locals([v2]), entry()).\n");
 }
 

@@ -21,6 +21,18 @@ bool hasLocalConst(const cil::Type *t) {
   return false;
 }
 
+// Whether a const member or element lies on the way through the offsets of
+// an lvalue whose host has type `t`, leaving out the last offset when
+// `butLast`.
+bool constOnTheWay(const cil::Type *t, const cil::Offset *o, bool butLast) {
+  for (; o->kind != cil::Offset::NoOffset; o = o->next) {
+    if (butLast && o->next->kind == cil::Offset::NoOffset) break;
+    t = o->kind == cil::Offset::Field ? o->field->ftype : cil::unrollType(t)->base;
+    if (hasLocalConst(t)) return true;
+  }
+  return false;
+}
+
 // Longer runs of one shared initialiser at the end of an array are set by a
 // loop rather than element by element.
 constexpr size_t kLongestUnrolledTail = 16;
@@ -180,14 +192,22 @@ void BodyConverter::emitInit(const cil::Lval *lv, const cil::Init *init, const c
                              Chunk &out) {
   if (init->kind == cil::Init::SingleInit) {
     // A const member keeps its type (its struct is shared): it is
-    // initialised through a pointer without the const.
+    // initialised through a pointer without the const. So is a member or
+    // element of a const member; for a bit-field, whose address cannot be
+    // taken, that pointer is to the struct that holds it (gcc accepts the
+    // assignment of a const bit-field itself).
     const cil::Lval *target = lv;
     auto [rest, last] = cil::removeOffset(arena, lv->offset);
-    (void)rest;
     bool bitfield = last->kind == cil::Offset::Field && last->field->fbitfield;
-    if (lv->offset->kind != cil::Offset::NoOffset && !bitfield && hasLocalConst(t)) {
-      const cil::Type *writable = cil::mkPtrType(arena, stripConstForLocal(t));
-      target = cil::mkMem(arena, cil::mkCast(arena, writable, addrOfMarked(lv)));
+    const cil::Lval *written = bitfield ? cil::mkLval(arena, lv->host, lv->var, lv->mem, rest) : lv;
+    const cil::Type *writtenType = bitfield ? cil::typeOfLval(written) : t;
+    const cil::Type *hostType =
+        cil::typeOfLval(cil::mkLval(arena, lv->host, lv->var, lv->mem, cil::noOffset()));
+    if (written->offset->kind != cil::Offset::NoOffset &&
+        constOnTheWay(hostType, lv->offset, bitfield)) {
+      const cil::Type *writable = cil::mkPtrType(arena, stripConstForLocal(writtenType));
+      target = cil::mkMem(arena, cil::mkCast(arena, writable, addrOfMarked(written)));
+      if (bitfield) target = cil::addOffsetLval(arena, last, target);
     }
     // Already converted to the subobject's type.
     out.addInstr(arena, cil::mkSet(arena, target, init->exp, cil::currentLoc));

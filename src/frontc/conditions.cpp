@@ -270,8 +270,9 @@ Converted BodyConverter::convertConditional(const clang::AbstractConditionalOper
     lv = cil::var(arena, newTemp(tresult));
     lvType = tresult;
   }
-  Chunk sb = std::move(convertExp(whenFalse, Action::set(lv, lvType)).chunk);
+  // The then branch first: the temporaries of its calls are numbered first.
   Chunk sa = std::move(convertExp(whenTrue, Action::set(lv, lvType)).chunk);
+  Chunk sb = std::move(convertExp(whenFalse, Action::set(lv, lvType)).chunk);
   Chunk out = doCondition(cond, std::move(sa), std::move(sb));
   return finish(std::move(out), cil::mkLvalExp(arena, lv), lvType, action);
 }

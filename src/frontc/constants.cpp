@@ -7,6 +7,7 @@
 
 #include <clang/AST/Expr.h>
 #include <clang/Lex/Lexer.h>
+#include <llvm/ADT/APFloat.h>
 
 #include <cctype>
 
@@ -265,7 +266,17 @@ const cil::Exp *Converter::convertConstExpr(const clang::Expr *expr) {
     const cil::Type *t = convertType(fl->getType());
     c.fkind = t->kind == cil::Type::TFloat ? t->fkind : cil::FKind::FDouble;
     c.realValue = fl->getValueAsApproximateDouble();
-    if (!invalid) c.text = spelling.str();
+    if (!invalid) {
+      c.text = spelling.str();
+      // The value is the spelling read as a double, whatever the suffix.
+      llvm::StringRef digits = spelling.rtrim("fFlL");
+      llvm::APFloat value(llvm::APFloat::IEEEdouble());
+      auto status = value.convertFromString(digits, llvm::APFloat::rmNearestTiesToEven);
+      if (status)
+        c.realValue = value.convertToDouble();
+      else
+        llvm::consumeError(status.takeError());
+    }
     return cil::mkConst(arena, c);
   }
 

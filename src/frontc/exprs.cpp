@@ -120,6 +120,9 @@ Converted BodyConverter::convertExp(const clang::Expr *expr, const Action &actio
     case clang::UO_LNot:
       return convertLogical(u, action);
     case clang::UO_Plus:
+      // Unary plus is its operand, for whatever the operand is wanted
+      // (a call's result goes straight where the value goes).
+      return convertExp(u->getSubExpr(), action);
     case clang::UO_Minus:
     case clang::UO_Not:
       return convertUnaryArith(u, action);

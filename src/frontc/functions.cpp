@@ -131,6 +131,11 @@ void Converter::convertFunctionDefinition(const clang::FunctionDecl *fd) {
         pt = convertType(pd->getType(), pd->getName());
       if (cil::hasAttribute("const", pt->attrs))
         pt = cil::typeWithAttrs(arena, pt, cil::dropAttribute("const", pt->attrs));
+      // As for locals, a formal of a function-pointer typedef has the pointer type.
+      if (pt->kind == cil::Type::TNamed && pt->attrs.empty()) {
+        const cil::Type *u = cil::unrollType(pt);
+        if (u->kind == cil::Type::TPtr && cil::isFunctionType(u->base)) pt = u;
+      }
       auto *formal = arena.make<cil::Varinfo>();
       formal->vname = names.announce("", pd->getName(), /*permanent=*/false);
       formal->vtype = pt;

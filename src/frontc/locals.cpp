@@ -43,10 +43,11 @@ const cil::Type *BodyConverter::stripConstForLocal(const cil::Type *t) {
   if (!hasLocalConst(t)) return t;
   switch (t->kind) {
   case cil::Type::TNamed: {
-    // The typedef stays as it is: the local gets the type it stands for.
-    const cil::Type *inner = t->typeinfo->ttype;
-    inner = cil::typeWithAttrs(arena, inner, cil::addAttributes(inner->attrs, t->attrs));
-    return stripConstForLocal(inner);
+    // The local keeps the typedef's name, as CIL keeps it: a const of the
+    // typedef's own type is dropped from the typedef itself.
+    cil::Typeinfo *ti = t->typeinfo;
+    if (hasLocalConst(ti->ttype)) ti->ttype = stripConstForLocal(ti->ttype);
+    return cil::typeWithAttrs(arena, t, cil::dropAttribute("const", t->attrs));
   }
   case cil::Type::TArray:
     return cil::mkArrayType(arena, stripConstForLocal(t->base), t->length,

@@ -213,6 +213,9 @@ Ast::Module &beginModule() {
   st.stmtsUnderWay.clear();
   st.landingsUnderWay.clear();
   st.landings.clear();
+  st.gotoTargetsUnderWay.clear();
+  st.stmtSpans.clear();
+  st.spansOf = nullptr;
   st.nodeHashes.clear();
   // The memo keys built by the translator go with the tables that held them.
   st.scratch = std::make_unique<cil::Arena>();

@@ -15,6 +15,8 @@
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
+#include <vector>
 
 namespace CilToAst {
 
@@ -63,6 +65,14 @@ struct TranslationState {
   // then kept under the statement's Stmt.
   std::unordered_map<const cil::Stmt *, const Ast::Stmt *> landingsUnderWay;
   std::unordered_map<const Ast::Stmt *, const Ast::Stmt *> landings;
+  // Targets whose translation a goto started and that are under way. A
+  // statement that encloses one of them would ask for it again through its
+  // blocks, so a goto to that statement lands before it too; to tell, the
+  // statements of the function get pre-order spans (first, last), made when
+  // first needed.
+  std::vector<const cil::Stmt *> gotoTargetsUnderWay;
+  std::unordered_map<const cil::Stmt *, std::pair<int, int>> stmtSpans;
+  const cil::Fundec *spansOf = nullptr;
   // Cached whole-node hashes of expressions and lvalues (see expValueHash).
   NodeHashCache nodeHashes;
   // Nodes the translator builds itself (loop conditions, loop bodies); they

@@ -53,17 +53,81 @@ private:
   const cil::Stmt *s_;
 };
 
+// Pre-order spans of the current function's statements: s encloses u when
+// first(s) < first(u) <= last(s).
+void numberStatements(TranslationState &st) {
+  st.stmtSpans.clear();
+  st.spansOf = st.currentFunction;
+  struct Item {
+    const cil::Stmt *s;
+    bool closing;
+  };
+  std::vector<Item> todo;
+  auto pushBlock = [&](const cil::Block *b) {
+    if (!b) return;
+    for (auto it = b->bstmts.rbegin(); it != b->bstmts.rend(); ++it)
+      todo.push_back({*it, false});
+  };
+  int next = 0;
+  pushBlock(st.currentFunction->sbody);
+  while (!todo.empty()) {
+    Item item = todo.back();
+    todo.pop_back();
+    if (item.closing) {
+      st.stmtSpans[item.s].second = next - 1;
+      continue;
+    }
+    st.stmtSpans[item.s] = {next++, 0};
+    todo.push_back({item.s, true});
+    pushBlock(item.s->elseBlock);
+    pushBlock(item.s->body);
+  }
+}
+
+// Whether t encloses a target whose translation a goto started and that is
+// still under way.
+bool enclosesAGotoTargetUnderWay(TranslationState &st, const cil::Stmt *t) {
+  if (st.gotoTargetsUnderWay.empty()) return false;
+  if (st.spansOf != st.currentFunction) numberStatements(st);
+  auto outer = st.stmtSpans.find(t);
+  if (outer == st.stmtSpans.end()) return false;
+  for (const cil::Stmt *u : st.gotoTargetsUnderWay) {
+    auto inner = st.stmtSpans.find(u);
+    if (inner != st.stmtSpans.end() && outer->second.first < inner->second.first &&
+        inner->second.first <= outer->second.second)
+      return true;
+  }
+  return false;
+}
+
+// Marks a target whose translation a goto starts, for the extent of it.
+class GotoTargetUnderWay {
+public:
+  explicit GotoTargetUnderWay(const cil::Stmt *s) { state().gotoTargetsUnderWay.push_back(s); }
+  ~GotoTargetUnderWay() { state().gotoTargetsUnderWay.pop_back(); }
+  GotoTargetUnderWay(const GotoTargetUnderWay &) = delete;
+  GotoTargetUnderWay &operator=(const GotoTargetUnderWay &) = delete;
+};
+
 // The Stmt that a goto to t refers to. A target whose translation is under
 // way encloses the goto (or gotos form a cycle through it): the goto gets the
-// target's landing, made here the first time. A target that has a landing is
-// reached through it by every goto, from inside it or from elsewhere.
+// target's landing, made here the first time. So does a target that encloses
+// a statement under way, which its blocks would ask for again (a goto from
+// outside into it, and from there back to it): it is translated later, by its
+// block. A target that has a landing is reached through it by every goto, from
+// inside it or from elsewhere.
 const Ast::Stmt *gotoTarget(cil::Stmt *t) {
   TranslationState &st = state();
-  if (st.stmtsUnderWay.contains(t) && !st.stmtMemo.find(t)) {
-    auto [at, isNew] = st.landingsUnderWay.try_emplace(t, nullptr);
-    if (isNew) at->second = placeStmt(Ast::SkipStmt{});
-    return at->second;
+  if (!st.stmtMemo.find(t)) {
+    auto pending = st.landingsUnderWay.find(t);
+    if (pending != st.landingsUnderWay.end()) return pending->second;
+    if (st.stmtsUnderWay.contains(t) || enclosesAGotoTargetUnderWay(st, t)) {
+      const Ast::Stmt *landing = placeStmt(Ast::SkipStmt{});
+      st.landingsUnderWay.emplace(t, landing);
+      return landing;
+    }
   }
+  GotoTargetUnderWay underWay(t);
   const Ast::Stmt *target = transStmt(t);
   if (st.landings.empty()) return target;
   auto landing = st.landings.find(target);

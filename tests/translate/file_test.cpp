@@ -123,8 +123,9 @@ TEST_F(FileTest, AGivenUpFunctionLeavesItsRecordsAndTheNextIsTranslated) {
 }
 
 // A goto from before L into M, inside L, where M jumps back to L: L's block
-// asks for M while M's translation is still under way.
-TEST_F(FileTest, AStatementAskedForInsideItsOwnTranslationGivesTheFunctionUp) {
+// would ask for M while M's translation is under way, so L is translated
+// later, by its block, and the goto to it lands before it.
+TEST_F(FileTest, AGotoBackToAStatementEnclosingTheGotosOwnTargetLandsBeforeIt) {
   cil::Varinfo *x = m.variable("x");
   cil::Stmt *outer = m.labelled("L", m.ifStmt(m.use(x), {}, {}));
   cil::Stmt *inner = m.labelled("M", m.ifStmt(m.use(x), {m.jump(outer)}, {}));
@@ -133,13 +134,18 @@ TEST_F(FileTest, AStatementAskedForInsideItsOwnTranslationGivesTheFunctionUp) {
   m.addFun(m.function("main", {}, {}, {m.ret()}));
   std::string reports;
   const Ast::Module &module = translateQuietly(&reports);
-  EXPECT_TRUE(Errormsg::hadErrors);
-  EXPECT_NE(reports.find("Unimplemented: transStmt: label M asked for while its translation is "
-                         "under way"),
-            std::string::npos)
-      << reports;
-  EXPECT_EQ(clauses(module, "func("), "func(f2, fn_main, formals([]), locals([]), entry(s3)).\n"
-                                      "func(f1, fn_spin, formals([]), locals([v2]), entry()).\n");
+  EXPECT_FALSE(Errormsg::hadErrors) << reports;
+  EXPECT_EQ(clauses(module, "func("), "func(f2, fn_main, formals([]), locals([]), entry(s9)).\n"
+                                      "func(f1, fn_spin, formals([]), locals([v2]), entry(s8)).\n");
+  EXPECT_EQ(clauses(module, "stmt("), "stmt(s9, return(e2)).\n"
+                                      "stmt(s8, block([s5, s2, s7])).\n"
+                                      "stmt(s7, if(e1, s4, s6)).\n"
+                                      "stmt(s6, skip).\n"
+                                      "stmt(s5, goto(s4)).\n"
+                                      "stmt(s4, if(e1, s3, s1)).\n"
+                                      "stmt(s3, goto(s2)).\n"
+                                      "stmt(s2, skip).\n"
+                                      "stmt(s1, skip).\n");
 }
 
 TEST_F(FileTest, EntryPoint) {

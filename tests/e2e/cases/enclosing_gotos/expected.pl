@@ -1,10 +1,25 @@
-prog(globals([]), functions([f1, f2, f3, f4]), entry()).
+prog(globals([]), functions([f1, f2, f3, f4, f5]), entry()).
 
+func(f5, fn_enter, formals([v12]), locals([]), entry(s65)).
 func(f4, fn_block, formals([v10]), locals([]), entry(s51)).
 func(f3, fn_branch, formals([v8]), locals([]), entry(s39)).
 func(f2, fn_choose, formals([v5]), locals([v6]), entry(s31)).
 func(f1, fn_loop, formals([v2]), locals([v3]), entry(s14)).
 
+stmt(s65, block([s58, s54, s63, s64])).
+stmt(s64, return(e26)).
+stmt(s63, block([s61, s62])).
+stmt(s62, skip).
+stmt(s61, while(e26, s60)).
+stmt(s60, block([s57, s59])).
+stmt(s59, assign(e26, e29)).
+stmt(s58, goto(s57)).
+stmt(s57, if(e27, s56, s52)).
+stmt(s56, block([s53, s55])).
+stmt(s55, goto(s54)).
+stmt(s54, skip).
+stmt(s53, assign(e26, e28)).
+stmt(s52, skip).
 stmt(s51, block([s42, s45, s46, s49, s50])).
 stmt(s50, return(e20)).
 stmt(s49, if(e25, s48, s47)).
@@ -57,6 +72,10 @@ stmt(s3, skip).
 stmt(s2, assign(e4, e5)).
 stmt(s1, assign(e2, e1)).
 
+expr(e29, sub(e26, e22)).
+expr(e28, sub(e26, e3)).
+expr(e27, greater(e26, e18)).
+expr(e26, variable(local_enter_x, [])).
 expr(e25, greater(e20, e1)).
 expr(e24, sub(e20, e3)).
 expr(e23, sub(e20, e22)).
@@ -83,6 +102,8 @@ expr(e3, number(1)).
 expr(e2, variable(local_loop_k, [])).
 expr(e1, number(0)).
 
+var(v12, local_enter_x).
+var(v11, fn_enter).
 var(v10, local_block_x).
 var(v9, fn_block).
 var(v8, local_branch_x).

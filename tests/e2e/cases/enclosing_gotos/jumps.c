@@ -1,7 +1,8 @@
 /* Labels on statements that enclose gotos to themselves: a loop, a switch,
    an if and a block, each jumped to from inside, the switch also from
    before it and the block from after it. The label of a block goes to its
-   first statement. */
+   first statement. Last, a goto from before a loop into its body, which
+   jumps back to the loop. */
 int loop(int n) {
   int k = 0;
 retry:
@@ -49,5 +50,19 @@ body: {
 }
   if (x > 0)
     goto body;
+  return x;
+}
+
+int enter(int x) {
+  goto inside;
+again:
+  while (x) {
+  inside:
+    if (x > 3) {
+      x--;
+      goto again;
+    }
+    x -= 2;
+  }
   return x;
 }

@@ -211,11 +211,15 @@ private:
           a->inputs.size() != b->inputs.size())
         return false;
       for (std::size_t i = 0; i < a->outputs.size(); ++i) {
-        if (a->outputs[i].constraint != b->outputs[i].constraint) return false;
+        if (a->outputs[i].constraint != b->outputs[i].constraint ||
+            a->outputs[i].name != b->outputs[i].name)
+          return false;
         pushLval(a->outputs[i].lval, b->outputs[i].lval);
       }
       for (std::size_t i = 0; i < a->inputs.size(); ++i) {
-        if (a->inputs[i].constraint != b->inputs[i].constraint) return false;
+        if (a->inputs[i].constraint != b->inputs[i].constraint ||
+            a->inputs[i].name != b->inputs[i].name)
+          return false;
         pushExp(a->inputs[i].exp, b->inputs[i].exp);
       }
       return true;

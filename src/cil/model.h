@@ -264,13 +264,17 @@ struct Init {
 
 // ---------------------------------------------------------------- instructions
 
+// An operand's symbolic name (`[name]`, "" when it has none) is what
+// `%[name]` in the template refers to.
 struct AsmOutput {
   std::string constraint;
   const cil::Lval *lval;
+  std::string name = {};
 };
 struct AsmInput {
   std::string constraint;
   const Exp *exp;
+  std::string name = {};
 };
 
 struct Instr {

@@ -105,6 +105,11 @@ Doc quoted(const std::string &s) {
   return text("\"" + escapeString(s) + "\"");
 }
 
+// `[name] ` before a named operand's constraint.
+Doc operandName(const std::string &name) {
+  return name.empty() ? Doc() : text("[" + name + "] ");
+}
+
 Doc pAsm(const Instr *i) {
   if (printerSettings.msvcMode) {
     Doc d = text("__asm {");
@@ -119,14 +124,14 @@ Doc pAsm(const Instr *i) {
   if (anyOut || anyIn || anyClob) {
     d += text(": ");
     for (std::size_t k = 0; k < i->outputs.size(); ++k)
-      d += (k ? text(",") + brk() : Doc()) + quoted(i->outputs[k].constraint) + " (" +
-           pLval(i->outputs[k].lval) + ")";
+      d += (k ? text(",") + brk() : Doc()) + operandName(i->outputs[k].name) +
+           quoted(i->outputs[k].constraint) + " (" + pLval(i->outputs[k].lval) + ")";
   }
   if (anyIn || anyClob) {
     d += text(": ");
     for (std::size_t k = 0; k < i->inputs.size(); ++k)
-      d += (k ? text(",") + brk() : Doc()) + quoted(i->inputs[k].constraint) + " (" +
-           pExp(i->inputs[k].exp) + ")";
+      d += (k ? text(",") + brk() : Doc()) + operandName(i->inputs[k].name) +
+           quoted(i->inputs[k].constraint) + " (" + pExp(i->inputs[k].exp) + ")";
   }
   if (anyClob) {
     d += text(": ");

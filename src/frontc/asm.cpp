@@ -44,10 +44,6 @@ std::vector<std::string> templatePieces(Converter &conv, const clang::StringLite
 
 Chunk BodyConverter::convertAsm(const clang::GCCAsmStmt *s) {
   if (s->isAsmGoto()) conv.unsupported(s->getBeginLoc(), "asm goto");
-  for (unsigned i = 0; i < s->getNumOutputs(); ++i)
-    if (!s->getOutputName(i).empty()) conv.unsupported(s->getBeginLoc(), "a named asm operand");
-  for (unsigned i = 0; i < s->getNumInputs(); ++i)
-    if (!s->getInputName(i).empty()) conv.unsupported(s->getBeginLoc(), "a named asm operand");
   cil::Location where = cil::currentLoc;
   auto *instr = arena.make<cil::Instr>();
   instr->kind = cil::Instr::Asm;
@@ -63,12 +59,12 @@ Chunk BodyConverter::convertAsm(const clang::GCCAsmStmt *s) {
       lv = c.exp->lval;
     else
       lv = lvalueOf(c.exp, s->getOutputExpr(i));
-    instr->outputs.push_back({s->getOutputConstraint(i).str(), lv});
+    instr->outputs.push_back({s->getOutputConstraint(i).str(), lv, s->getOutputName(i).str()});
   }
   for (unsigned i = 0; i < s->getNumInputs(); ++i) {
     Converted c = convertExp(s->getInputExpr(i), Action::value());
     out.append(std::move(c.chunk));
-    instr->inputs.push_back({s->getInputConstraint(i).str(), c.exp});
+    instr->inputs.push_back({s->getInputConstraint(i).str(), c.exp, s->getInputName(i).str()});
   }
   for (unsigned i = 0; i < s->getNumClobbers(); ++i)
     instr->clobbers.push_back(s->getClobber(i).str());

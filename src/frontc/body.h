@@ -20,8 +20,10 @@
 #include <clang/AST/Expr.h>
 #include <clang/AST/Stmt.h>
 
+#include <optional>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace Frontc {
@@ -148,6 +150,34 @@ public:
   // as CIL does to every local's struct (5.8). Other structs keep theirs.
   void makeAssignable(const cil::Type *t);
 
+  // ------------------------------------------------------------ stored_values.cpp
+  // Whether a store into `lv` may change what its address is computed from.
+  bool storeMovesLvalue(const cil::Lval *lv);
+  // Whether the value of a store into `lv`, used as `action` says, must come
+  // from a temporary rather than from reading `lv` again.
+  bool valueNeedsTemp(const cil::Lval *lv, const Action &action);
+  // Stores `value` (of lv's type `t`) into `lv` and gives the value stored.
+  const cil::Exp *storeValue(const cil::Lval *lv, const cil::Exp *value, const cil::Type *t,
+                             const Action &action, Chunk &chunk);
+  // Whether a store through some pointer may change `v`.
+  bool mayBeStoredThrough(const cil::Varinfo *v);
+
+  // ------------------------------------------------------------ vlas.cpp
+  // Declares a variable-length array (of one or more dimensions).
+  void convertVariableLengthArray(const clang::VarDecl *vd, const cil::Attributes &nameAttrs,
+                                  Chunk &out);
+  // The fixed-size element type under the variably sized dimensions of t.
+  clang::QualType vlaElementType(clang::QualType t);
+  // How many such elements t holds (nullptr when t is not variably sized).
+  const cil::Exp *vlaElementCount(clang::QualType t, clang::SourceLocation where);
+  // sizeof of a variably sized array type.
+  const cil::Exp *vlaByteSize(clang::QualType t, clang::SourceLocation where);
+  // The start of row `index` of the flat array at `ptr`, a row being of
+  // the variably sized type `rowType`.
+  const cil::Exp *vlaRow(const cil::Exp *ptr, const cil::Type *pt, const cil::Exp *index,
+                         const cil::Type *indexType, clang::QualType rowType,
+                         clang::SourceLocation where);
+
   // ------------------------------------------------------------ temporaries.cpp
   cil::Varinfo *newTemp(const cil::Type *t);
   // The cast-collapsing peephole (7.9.4) over the whole body.
@@ -159,6 +189,8 @@ public:
 
   // Size expressions of variable-length local arrays (9.6), by declaration.
   std::unordered_map<const clang::Decl *, const cil::Exp *> vlaSizes;
+  // The local holding each variable length, by the size expression written.
+  std::unordered_map<const clang::Expr *, const cil::Exp *> vlaLengths;
 
 private:
   // The enclosing breakable statements, innermost last. For `do` and `for`
@@ -181,6 +213,9 @@ private:
   // Computed goto (11.7); the labels whose address is taken are numbered in
   // the FunctionContext.
   cil::Varinfo *compGotoVar_ = nullptr;
+  std::unordered_map<const clang::LabelDecl *, std::string> labelNames_;
+  // The variables whose address the body takes, found on first need.
+  std::optional<std::unordered_set<const clang::Decl *>> addressTaken_;
   cil::Stmt *compGotoSwitch_ = nullptr;
 
   friend struct StmtVisitor;
@@ -205,6 +240,8 @@ public:
   Converted convertStmtExpr(const clang::StmtExpr *se, const Action &action);
   Converted convertAddrLabel(const clang::AddrLabelExpr *al, const Action &action);
   cil::Stmt *mkStmtAt(cil::Stmt::Kind kind, cil::Location loc);
+  // The name of a label in the model (local labels are made unique).
+  const std::string &labelName(const clang::LabelDecl *ld);
   void resolveGotos();
   // Gives every copied goto its original's target.
   void resolveGotoCopies();

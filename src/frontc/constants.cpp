@@ -147,6 +147,14 @@ const cil::Exp *Converter::plainCast(const cil::Exp *e, const cil::Type *to) {
   return cil::mkCast(arena, to, e);
 }
 
+const cil::Exp *Converter::sizedOperand(const cil::Exp *e) {
+  if (e->kind != cil::Exp::Const || e->constant.kind != cil::Constant::CInt64 ||
+      cil::bytesSizeOfInt(e->constant.ikind) >= cil::bytesSizeOfInt(cil::IKind::IInt))
+    return e;
+  return cil::mkCast(arena, cil::mkIntType(arena, e->constant.ikind),
+                     cil::kinteger(arena, cil::IKind::IInt, e->constant.intValue));
+}
+
 const cil::Exp *Converter::integerLiteral(const clang::IntegerLiteral *lit) {
   llvm::SmallString<32> buffer;
   bool invalid = false;
@@ -323,10 +331,13 @@ const cil::Exp *Converter::convertConstExpr(const clang::Expr *expr) {
       return convertConstExpr(un->getSubExpr());
     case clang::UO_Minus: {
       const cil::Exp *sub = convertConstExpr(un->getSubExpr());
-      if (sub->kind == cil::Exp::Const && sub->constant.kind == cil::Constant::CInt64)
-        return cil::kinteger(arena, sub->constant.ikind,
-                             static_cast<long long>(0ULL - sub->constant.intValue));
       const cil::Type *t = conversionType(sub);
+      if (sub->kind == cil::Exp::Const && sub->constant.kind == cil::Constant::CInt64) {
+        // Negated in the promoted type: -(unsigned char)1 is -1.
+        const cil::Type *p = cil::unrollType(promote(arena, t));
+        return cil::kinteger(arena, p->kind == cil::Type::TInt ? p->ikind : cil::IKind::IInt,
+                             static_cast<long long>(0ULL - sub->constant.intValue));
+      }
       if (cil::isIntegralType(t)) {
         const cil::Type *p = promote(arena, t);
         return cil::mkUnOp(arena, cil::UnOp::Neg, plainCast(sub, p), p);
@@ -351,6 +362,11 @@ const cil::Exp *Converter::convertConstExpr(const clang::Expr *expr) {
       if (const auto *inner = llvm::dyn_cast<clang::UnaryOperator>(sub);
           inner && inner->getOpcode() == clang::UO_Deref)
         return convertConstExpr(inner->getSubExpr());
+      // The address of a string's array is that of its first character.
+      if (const auto *str = llvm::dyn_cast<clang::StringLiteral>(sub);
+          str && str->getCharByteWidth() == 1)
+        return cil::mkCast(arena, cil::mkPtrType(arena, convertType(str->getType())),
+                           cil::mkString(arena, str->getString().str()));
       const cil::Lval *lv = convertConstLval(sub);
       if (lv->host == cil::Lval::Var && lv->var) lv->var->vaddrof = true;
       if (lv->offset->kind == cil::Offset::Index &&
@@ -414,6 +430,14 @@ const cil::Exp *Converter::convertConstExpr(const clang::Expr *expr) {
     return cil::constFold(arena, false, result);
   }
 
+  if (const auto *cond = llvm::dyn_cast<clang::BinaryConditionalOperator>(e)) {
+    // `c ?: b`: c itself when it is not zero.
+    const cil::Exp *c = cil::constFold(arena, true, convertConstExpr(cond->getCommon()));
+    auto v = cil::isInteger(c);
+    if (!v) unsupported(cond->getBeginLoc(), "a conditional whose condition is not constant");
+    return *v ? convertConstExpr(cond->getCommon()) : convertConstExpr(cond->getFalseExpr());
+  }
+
   if (const auto *cond = llvm::dyn_cast<clang::ConditionalOperator>(e)) {
     const cil::Exp *c = cil::constFold(arena, true, convertConstExpr(cond->getCond()));
     auto v = cil::isInteger(c);
@@ -444,7 +468,7 @@ const cil::Exp *Converter::convertConstExpr(const clang::Expr *expr) {
     if (arg->isGLValue())
       value = cil::mkLvalExp(arena, convertConstLval(arg));
     else
-      value = convertConstExpr(arg);
+      value = sizedOperand(convertConstExpr(arg));
     return isSize ? cil::mkSizeOfE(arena, value) : cil::mkAlignOfE(arena, value);
   }
 

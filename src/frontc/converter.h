@@ -88,8 +88,13 @@ private:
 struct FunctionContext {
   cil::Fundec *fundec = nullptr;
   const clang::FunctionDecl *decl = nullptr;
-  // Clang local declarations (formals included) -> their varinfo.
+  // Clang local declarations (formals included) -> their varinfo, and back.
   std::unordered_map<const clang::Decl *, cil::Varinfo *> locals;
+  std::unordered_map<const cil::Varinfo *, const clang::Decl *> localDecls;
+  void bindLocal(const clang::Decl *d, cil::Varinfo *vi) {
+    locals[d] = vi;
+    localDecls[vi] = d;
+  }
   // __constr_expr_N restarts in every function.
   int compoundLiteralCounter = 0;
   // Labels whose address is taken (`&&L`, 7.16), numbered from 0 in order of
@@ -188,6 +193,9 @@ public:
   // Plain cast (6.3) of e from its type to t (a character constant counts
   // as `char`).
   const cil::Exp *plainCast(const cil::Exp *e, const cil::Type *to);
+  // The operand of sizeof or alignof: a constant of a kind narrower than int
+  // (a folded cast) keeps its cast, since a bare literal has type int.
+  const cil::Exp *sizedOperand(const cil::Exp *e);
   // CIL's view of e's type: typeOf, except that a character constant is char.
   const cil::Type *conversionType(const cil::Exp *e);
   // An lvalue in constant context (operands of &, member access, indexing).
@@ -232,6 +240,11 @@ public:
   cil::Varinfo *externInlineCopy(const clang::FunctionDecl *fd, cil::Varinfo *vi);
   // The varinfo an __extinline copy stands for (now bound again), or nullptr.
   cil::Varinfo *externInlineOriginal(const clang::FunctionDecl *fd);
+  // Static locals by name. A global declared later with the same name is
+  // another variable: the static local then takes the next ___N name, so
+  // that the printed file does not join the two.
+  std::unordered_map<std::string, cil::Varinfo *> staticLocals;
+  void renameStaticLocalNamed(const std::string &name);
   // Turns tentative GVarDecls into GVars and joins the two lists.
   void finishFile();
 

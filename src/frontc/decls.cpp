@@ -154,6 +154,15 @@ const cil::Type *combineTypes(cil::Arena &a, const cil::Type *oldT, const cil::T
 
 } // namespace
 
+void Converter::renameStaticLocalNamed(const std::string &name) {
+  auto it = staticLocals.find(name);
+  if (it == staticLocals.end()) return;
+  cil::Varinfo *local = it->second;
+  staticLocals.erase(it);
+  local->vname = names.announce("", name);
+  staticLocals[local->vname] = local;
+}
+
 cil::Varinfo *Converter::globalVarinfo(const clang::DeclaratorDecl *d) {
   const clang::Decl *key = d->getCanonicalDecl();
   if (auto it = varinfos_.find(key); it != varinfos_.end()) return it->second;
@@ -170,6 +179,7 @@ cil::Varinfo *Converter::globalVarinfo(const clang::DeclaratorDecl *d) {
     auto *vi = arena.make<cil::Varinfo>();
     vi->vname = name;
     names.announce("", name);
+    renameStaticLocalNamed(name);
     cil::Attributes missing;
     cil::addAttribute(missing, cil::Attribute{"missingproto", {}});
     vi->vtype = cil::mkFunType(arena, cil::intType(), std::nullopt, false, missing);
@@ -186,6 +196,7 @@ cil::Varinfo *Converter::globalVarinfo(const clang::DeclaratorDecl *d) {
   auto *vi = arena.make<cil::Varinfo>();
   vi->vname = name;
   names.announce("", name);
+  renameStaticLocalNamed(name);
   DeclAttrs attrs = declAttributes(d);
   if (fd) {
     const cil::Type *t = functionType(fd);

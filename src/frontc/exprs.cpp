@@ -232,10 +232,14 @@ Converted BodyConverter::convertSizeOf(const clang::UnaryExprOrTypeTraitExpr *s,
     } else if (const auto *ref = llvm::dyn_cast<clang::DeclRefExpr>(arg);
                ref && isSize && vlaSizes.count(ref->getDecl()->getCanonicalDecl())) {
       result = vlaSizes[ref->getDecl()->getCanonicalDecl()];
+    } else if (isSize && arg->getType()->isVariablyModifiedType() &&
+               arg->getType()->isArrayType()) {
+      // A row of a variable-length array; the operand is not evaluated.
+      result = vlaByteSize(arg->getType(), arg->getBeginLoc());
     } else {
       // The operand's code is thrown away; its temporaries stay (3.1).
       Converted c = convertExp(arg, Action::noDecay());
-      const cil::Exp *v = c.exp;
+      const cil::Exp *v = conv.sizedOperand(c.exp);
       if (!isSize && v->kind == cil::Exp::StartOf) v = cil::mkLvalExp(arena, v->lval);
       result = isSize ? cil::mkSizeOfE(arena, v) : cil::mkAlignOfE(arena, v);
     }
@@ -270,10 +274,11 @@ Converted BodyConverter::convertStmtExpr(const clang::StmtExpr *se, const Action
   cil::currentLoc = loc(valueExpr->getBeginLoc());
   Converted value = convertExp(valueExpr, action);
   for (auto it = labels.rbegin(); it != labels.rend(); ++it) {
+    const std::string &name = labelName((*it)->getDecl());
     cil::Label l;
-    l.name = (*it)->getName();
+    l.name = name;
     l.loc = loc((*it)->getIdentLoc());
-    labels_[l.name] = value.chunk.addLabel(arena, std::move(l));
+    labels_[name] = value.chunk.addLabel(arena, std::move(l));
   }
   out.append(std::move(value.chunk));
   value.chunk = std::move(out);

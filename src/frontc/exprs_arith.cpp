@@ -299,6 +299,16 @@ Converted BodyConverter::convertAssign(const clang::BinaryOperator *b, const Act
   if (l.exp->kind != cil::Exp::Lval)
     cil::errorLoc(loc(b->getOperatorLoc()), "Invalid left operand for assignment");
   const cil::Lval *lv = l.exp->lval;
+  if (valueNeedsTemp(lv, action)) {
+    // The value is what was stored, not a new read through a moved lvalue.
+    cil::Varinfo *tmp = newTemp(l.type);
+    const cil::Lval *tlv = cil::var(arena, tmp);
+    Converted r = convertExp(b->getRHS(), Action::set(tlv, tmp->vtype));
+    l.chunk.append(std::move(r.chunk));
+    const cil::Exp *stored = cil::mkLvalExp(arena, tlv);
+    l.chunk.addInstr(arena, cil::mkSet(arena, lv, stored, cil::currentLoc));
+    return finish(std::move(l.chunk), stored, l.type, action);
+  }
   Converted r = convertExp(b->getRHS(), Action::set(lv, l.type));
   l.chunk.append(std::move(r.chunk));
   return finish(std::move(l.chunk), l.exp, l.type, action);
@@ -313,8 +323,8 @@ Converted BodyConverter::convertCompoundAssign(const clang::CompoundAssignOperat
   auto [tres, result] = doBinOp(binopOf(b->getOpcode()), l.exp, l.type, r.exp, r.type);
   auto [t, stored] = castTo(tres, l.type, result);
   (void)t;
-  l.chunk.addInstr(arena, cil::mkSet(arena, lv, stored, cil::currentLoc));
-  return finish(std::move(l.chunk), l.exp, l.type, action);
+  const cil::Exp *value = storeValue(lv, stored, l.type, action, l.chunk);
+  return finish(std::move(l.chunk), value->lval == lv ? l.exp : value, l.type, action);
 }
 
 Converted BodyConverter::convertUnaryArith(const clang::UnaryOperator *u, const Action &action) {
@@ -322,13 +332,16 @@ Converted BodyConverter::convertUnaryArith(const clang::UnaryOperator *u, const 
   if (u->getOpcode() == clang::UO_Plus) return finish(std::move(c.chunk), c.exp, c.type, action);
   bool isNeg = u->getOpcode() == clang::UO_Minus;
   if (cil::isIntegralType(c.type)) {
-    if (isNeg && isIntConst(c.exp)) {
-      const cil::Exp *n = cil::kinteger(
-          arena, c.exp->constant.ikind,
-          static_cast<long long>(0ULL - static_cast<unsigned long long>(c.exp->constant.intValue)));
-      return finish(std::move(c.chunk), n, c.type, action);
-    }
     const cil::Type *p = integralPromotion(c.type);
+    if (isNeg && isIntConst(c.exp)) {
+      // Negated in the promoted type: -(unsigned char)1 is -1.
+      const cil::Type *up = cil::unrollType(p);
+      cil::IKind k = up->kind == cil::Type::TInt ? up->ikind : cil::IKind::IInt;
+      const cil::Exp *n = cil::kinteger(
+          arena, k,
+          static_cast<long long>(0ULL - static_cast<unsigned long long>(c.exp->constant.intValue)));
+      return finish(std::move(c.chunk), n, p, action);
+    }
     const cil::Exp *e =
         cil::mkUnOp(arena, isNeg ? cil::UnOp::Neg : cil::UnOp::BNot, mkCastT(c.exp, c.type, p), p);
     return finish(std::move(c.chunk), e, p, action);
@@ -347,8 +360,8 @@ Converted BodyConverter::convertIncDec(const clang::UnaryOperator *u, const Acti
   auto [tres, result] = doBinOp(op, c.exp, c.type, cil::one(), cil::intType());
   const cil::Exp *stored = mkCastT(result, tres, c.type);
   if (u->isPrefix()) {
-    c.chunk.addInstr(arena, cil::mkSet(arena, lv, stored, cil::currentLoc));
-    return finish(std::move(c.chunk), c.exp, tres, action);
+    const cil::Exp *value = storeValue(lv, stored, c.type, action, c.chunk);
+    return finish(std::move(c.chunk), value->lval == lv ? c.exp : value, tres, action);
   }
   if (action.kind == Action::Drop) {
     c.chunk.addInstr(arena, cil::mkSet(arena, lv, stored, cil::currentLoc));

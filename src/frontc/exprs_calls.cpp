@@ -34,6 +34,13 @@ bool isConstantExp(const cil::Exp *e) {
   }
 }
 
+// Whether C checks the call's arguments against a prototype.
+bool calleeHasPrototype(const clang::CallExpr *call) {
+  clang::QualType t = call->getCallee()->getType();
+  if (const auto *p = t->getAs<clang::PointerType>()) t = p->getPointeeType();
+  return !t->getAs<clang::FunctionNoProtoType>();
+}
+
 } // namespace
 
 Converted BodyConverter::convertCall(const clang::CallExpr *call, const Action &action) {
@@ -95,6 +102,18 @@ Converted BodyConverter::convertCall(const clang::CallExpr *call, const Action &
   }
   for (Chunk &c : argChunks)
     chunk.append(std::move(c));
+  // A function defined in the old style has no prototype, and C lets a call
+  // pass it another number of arguments; the printed definition has one, so
+  // such a call goes through a pointer to a function without a prototype.
+  if (fu->params && !fu->isVarArg && n != nparams && !calleeHasPrototype(call)) {
+    const cil::Exp *address = fn->kind == cil::Exp::Lval && fn->lval->host == cil::Lval::Mem &&
+                                      fn->lval->offset->kind == cil::Offset::NoOffset
+                                  ? fn->lval->mem
+                                  : addrOfMarked(fn->lval);
+    const cil::Type *unprototyped = cil::mkFunType(arena, fu->base, std::nullopt, false, fu->attrs);
+    fn = cil::mkLvalExp(
+        arena, cil::mkMem(arena, cil::mkCast(arena, cil::mkPtrType(arena, unprototyped), address)));
+  }
 
   // The variadic built-ins as CIL rewrites them (7.9.5).
   if (name == "__builtin_stdarg_start" && args.size() == 2) {

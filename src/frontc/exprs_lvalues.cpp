@@ -91,6 +91,12 @@ Converted BodyConverter::convertIndex(const clang::ArraySubscriptExpr *ix, const
     std::swap(ptr, index);
     pt = r.type;
   }
+  if (ix->getType()->isVariablyModifiedType() && ix->getType()->isArrayType()) {
+    // A row of a flat variable-length array: where it starts.
+    const cil::Type *it = ptr == l.exp ? r.type : l.type;
+    return finish(std::move(chunk), vlaRow(ptr, pt, index, it, ix->getType(), ix->getBeginLoc()),
+                  pt, action);
+  }
   const cil::Type *elem = cil::unrollType(pt)->base;
   const cil::Lval *lv;
   if (ptr->kind == cil::Exp::StartOf)
@@ -105,14 +111,22 @@ Converted BodyConverter::convertDeref(const clang::UnaryOperator *u, const Actio
   Converted c = convertExp(u->getSubExpr(), Action::value());
   const cil::Type *t = pointedType(c.type);
   if (!t) cil::errorLoc(loc(u->getOperatorLoc()), "Expecting a pointer type in *");
+  // The first row of a flat variable-length array starts where it does.
+  if (u->getType()->isVariablyModifiedType() && u->getType()->isArrayType())
+    return finish(std::move(c.chunk), c.exp, c.type, action);
   const cil::Lval *lv = cil::mkMem(arena, c.exp);
   return finish(std::move(c.chunk), cil::mkLvalExp(arena, lv), t, action);
 }
 
 Converted BodyConverter::convertAddrOf(const clang::UnaryOperator *u, const Action &action) {
   const clang::Expr *sub = stripImplicit(u->getSubExpr());
-  if (llvm::isa<clang::StringLiteral>(sub))
-    cil::errorLoc(loc(u->getOperatorLoc()), "Cannot take the address of a string literal");
+  if (const auto *str = llvm::dyn_cast<clang::StringLiteral>(sub);
+      str && str->getCharByteWidth() == 1) {
+    // The address of the array is that of its first character.
+    const cil::Type *t = cil::mkPtrType(arena, conv.convertType(str->getType()));
+    return finish(Chunk(), cil::mkCast(arena, t, cil::mkString(arena, str->getString().str())), t,
+                  action);
+  }
   Converted c = convertExp(sub, Action::noDecay());
   const cil::Exp *e = c.exp;
   if (e->kind == cil::Exp::Lval) {

@@ -143,7 +143,7 @@ void Converter::convertFunctionDefinition(const clang::FunctionDecl *fd) {
       formal->vdecl = location(pd->getLocation());
       formal->vid = nextVarId();
       fc.fundec->sformals.push_back(formal);
-      fc.locals[pd->getCanonicalDecl()] = formal;
+      fc.bindLocal(pd->getCanonicalDecl(), formal);
       params.push_back(cil::Param{formal->vname, pt, formal->vattr});
     }
     // An implicit declaration's type is replaced entirely (7.9.6).

@@ -32,6 +32,19 @@ const clang::StringLiteral *stringInitialiser(const clang::Expr *e) {
   return llvm::dyn_cast<clang::StringLiteral>(e);
 }
 
+// The compound literal whose value `e` is, if it is one.
+const clang::CompoundLiteralExpr *compoundLiteralValue(const clang::Expr *e) {
+  for (;;) {
+    e = skipParens(e);
+    const auto *ic = llvm::dyn_cast<clang::ImplicitCastExpr>(e);
+    if (!ic ||
+        (ic->getCastKind() != clang::CK_LValueToRValue && ic->getCastKind() != clang::CK_NoOp))
+      break;
+    e = ic->getSubExpr();
+  }
+  return llvm::dyn_cast<clang::CompoundLiteralExpr>(e);
+}
+
 bool isCharKind(cil::IKind k) {
   return k == cil::IKind::IChar || k == cil::IKind::ISChar || k == cil::IKind::IUChar;
 }
@@ -207,6 +220,13 @@ const cil::Init *Converter::convertInit(const clang::Expr *expr, const cil::Type
       }
     }
   }
+
+  // A struct or union compound literal initialising a static object by value
+  // is its own initialiser list: a variable of its own would not be a
+  // constant initialiser.
+  if (staticStorage && (u->kind == cil::Type::TComp))
+    if (const clang::CompoundLiteralExpr *cl = compoundLiteralValue(e))
+      return convertInit(cl->getInitializer(), t, staticStorage, leaf);
 
   const auto *list = llvm::dyn_cast<clang::InitListExpr>(e);
   if (!list) {

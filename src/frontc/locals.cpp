@@ -85,7 +85,9 @@ Chunk BodyConverter::convertDeclStmt(const clang::DeclStmt *ds) {
       // An anonymous tag of a declaration with declarators comes with them.
       if (tag->getName().empty() && !tag->isFreeStanding()) continue;
       conv.convertTagDecl(tag);
-    } else if (llvm::isa<clang::StaticAssertDecl>(d) || llvm::isa<clang::EmptyDecl>(d)) {
+    } else if (llvm::isa<clang::StaticAssertDecl>(d) || llvm::isa<clang::EmptyDecl>(d) ||
+               llvm::isa<clang::LabelDecl>(d)) {
+      // A local label (`__label__ L;`) is named where it is defined.
       continue;
     } else {
       conv.unsupported(d->getBeginLoc(),
@@ -106,13 +108,14 @@ Chunk BodyConverter::convertLocalVar(const clang::VarDecl *vd) {
     Converter::DeclAttrs attrs = conv.declAttributes(vd);
     auto *vi = arena.make<cil::Varinfo>();
     vi->vname = conv.names.announce("", name);
+    conv.staticLocals[vi->vname] = vi;
     vi->vtype = addAttributesToBase(arena, conv.convertType(vd->getType(), name), attrs.type);
     vi->vattr = attrs.name;
     vi->vstorage = cil::Storage::Static;
     vi->vglob = true;
     vi->vdecl = loc(vd->getLocation());
     vi->vid = nextVarId();
-    fc.locals[vd->getCanonicalDecl()] = vi;
+    fc.bindLocal(vd->getCanonicalDecl(), vi);
     const cil::Init *init = nullptr;
     if (const clang::Expr *e = vd->getInit()) {
       cil::Global *decl = conv.pushGlobal(cil::Global::GVarDecl, cil::currentLoc);
@@ -129,37 +132,10 @@ Chunk BodyConverter::convertLocalVar(const clang::VarDecl *vd) {
 
   Chunk out;
   Converter::DeclAttrs attrs = conv.declAttributes(vd);
-  if (const auto *vla = conv.ctx.getAsVariableArrayType(vd->getType())) {
-    // A variable-length array is a pointer to memory from alloca (9.6).
-    if (vla->getElementType()->isVariablyModifiedType())
-      conv.unsupported(vd->getLocation(), "a multi-dimensional variable-length array");
+  if (vd->getType()->isVariablyModifiedType() && vd->getType()->isArrayType()) {
     if (vd->getInit())
       cil::errorLoc(loc(vd->getLocation()), "Variable-length array with an initialiser");
-    const cil::Type *elem = stripConstForLocal(conv.convertType(vla->getElementType()));
-    cil::Varinfo *vi = conv.newLocal(name, cil::mkPtrType(arena, elem), loc(vd->getLocation()));
-    vi->vattr = attrs.name;
-    fc.locals[vd->getCanonicalDecl()] = vi;
-    cil::Varinfo *len = conv.newLocal("__lengthof" + name, cil::uintType(), loc(vd->getLocation()));
-    Converted size = convertExp(vla->getSizeExpr(), Action::value(cil::intType()));
-    out.append(std::move(size.chunk));
-    const cil::Lval *lenLv = cil::var(arena, len);
-    out.addInstr(arena, cil::mkSet(arena, lenLv, size.exp, cil::currentLoc));
-    const cil::Exp *bytes = cil::mkBinOp(
-        arena, cil::BinOp::Mult,
-        cil::mkSizeOfE(
-            arena,
-            cil::mkLvalExp(arena, cil::mkMem(arena, cil::mkLvalExp(arena, cil::var(arena, vi))))),
-        cil::mkLvalExp(arena, lenLv), cil::uintType());
-    vlaSizes[vd->getCanonicalDecl()] = bytes;
-    auto *alloca = arena.make<cil::Varinfo>();
-    alloca->vname = "__builtin_alloca";
-    alloca->vtype = cil::mkFunType(arena, cil::voidPtrType(),
-                                   std::vector<cil::Param>{{"len", cil::uintType(), {}}}, false);
-    alloca->vglob = true;
-    alloca->vid = nextVarId();
-    out.addInstr(arena, cil::mkCall(arena, cil::var(arena, vi),
-                                    cil::mkLvalExp(arena, cil::var(arena, alloca)), {bytes},
-                                    cil::currentLoc));
+    convertVariableLengthArray(vd, attrs.name, out);
     return out;
   }
 
@@ -173,7 +149,7 @@ Chunk BodyConverter::convertLocalVar(const clang::VarDecl *vd) {
   cil::Varinfo *vi = conv.newLocal(name, t, loc(vd->getLocation()));
   vi->vattr = attrs.name;
   if (vd->getStorageClass() == clang::SC_Register) vi->vstorage = cil::Storage::Register;
-  fc.locals[vd->getCanonicalDecl()] = vi;
+  fc.bindLocal(vd->getCanonicalDecl(), vi);
   if (const clang::Expr *e = vd->getInit()) {
     auto leaf = [&](const clang::Expr *x, const cil::Type *to) {
       Converted c = convertExp(x, Action::value(to));

@@ -348,9 +348,21 @@ Chunk BodyConverter::convertDefault(const clang::DefaultStmt *s) {
 
 // ---------------------------------------------------------------- labels and gotos
 
+const std::string &BodyConverter::labelName(const clang::LabelDecl *ld) {
+  auto [it, inserted] = labelNames_.try_emplace(ld);
+  if (inserted) {
+    // A local label (`__label__ L;`) is renamed like CIL's own labels, so
+    // that each block that declares it has a label of its own.
+    it->second = ld->isGnuLocal()
+                     ? conv.names.announce("label ", ld->getName(), /*permanent=*/false)
+                     : ld->getName().str();
+  }
+  return it->second;
+}
+
 Chunk BodyConverter::convertLabel(const clang::LabelStmt *s) {
   cil::Location where = loc(s->getIdentLoc());
-  std::string name = s->getName();
+  std::string name = labelName(s->getDecl());
   Chunk out = convertStmt(s->getSubStmt());
   cil::Label l;
   l.kind = cil::Label::Named;
@@ -363,7 +375,7 @@ Chunk BodyConverter::convertLabel(const clang::LabelStmt *s) {
 
 Chunk BodyConverter::convertGoto(const clang::GotoStmt *s) {
   cil::Stmt *g = mkStmtAt(cil::Stmt::Goto, loc(s->getGotoLoc()));
-  pendingGotos_.push_back({g, s->getLabel()->getName().str()});
+  pendingGotos_.push_back({g, labelName(s->getLabel())});
   Chunk out;
   out.addStmt(g);
   return out;
@@ -445,7 +457,7 @@ void BodyConverter::fillComputedGoto() {
 }
 
 Converted BodyConverter::convertAddrLabel(const clang::AddrLabelExpr *al, const Action &action) {
-  int n = fc.labelNumber(al->getLabel()->getName().str());
+  int n = fc.labelNumber(labelName(al->getLabel()));
   const cil::Exp *e = cil::mkCast(arena, cil::voidPtrType(), cil::integer(arena, n));
   return finish(Chunk(), e, cil::voidPtrType(), action);
 }

@@ -26,6 +26,41 @@ const cil::Varinfo *tempRead(const cil::Exp *e) {
   return e->lval->var;
 }
 
+// Whether every value of type `from` converts to `to` unchanged, so that a
+// detour through `to` changes nothing.
+bool keepsValue(const cil::Type *from, const cil::Type *to) {
+  if (cil::typeSigEqual(from, to)) return true;
+  const cil::Type *f = cil::unrollType(from), *t = cil::unrollType(to);
+  using K = cil::Type::Kind;
+  auto ikind = [](const cil::Type *x) { return x->kind == K::TEnum ? cil::IKind::IInt : x->ikind; };
+  bool fInt = f->kind == K::TInt || f->kind == K::TEnum;
+  bool tInt = t->kind == K::TInt || t->kind == K::TEnum;
+  if (f->kind == K::TPtr && t->kind == K::TPtr) return true;
+  if (fInt && tInt) {
+    cil::IKind fk = ikind(f), tk = ikind(t);
+    if (tk == cil::IKind::IBool) return fk == cil::IKind::IBool;
+    int fs = cil::bytesSizeOfInt(fk), ts = cil::bytesSizeOfInt(tk);
+    bool fSigned = cil::isSignedKind(fk), tSigned = cil::isSignedKind(tk);
+    return fSigned == tSigned ? ts >= fs : (tSigned && ts > fs);
+  }
+  if (f->kind == K::TFloat && t->kind == K::TFloat) return cil::bitsSizeOf(t) >= cil::bitsSizeOf(f);
+  if (fInt && t->kind == K::TFloat)
+    return t->fkind == cil::FKind::FLongDouble ||
+           (t->fkind == cil::FKind::FDouble && cil::bytesSizeOfInt(ikind(f)) <= 4);
+  return false;
+}
+
+// Whether `dest = (T)tmp;` after `tmp = f(...);` stores what `dest = f(...);`
+// would: the temporary and the cast keep the result's value, or the cast
+// is the conversion the store makes anyway.
+bool collapsible(const cil::Instr *call, const cil::Instr *set) {
+  const cil::Type *ft = cil::unrollType(cil::typeOf(call->exp));
+  if (ft->kind != cil::Type::TFun) return false;
+  const cil::Type *tmpType = call->lval->var->vtype, *castType = set->exp->type;
+  if (!keepsValue(ft->base, tmpType)) return false;
+  return keepsValue(tmpType, castType) || cil::typeSigEqual(castType, cil::typeOfLval(set->lval));
+}
+
 void collapseInstrs(cil::Arena &a, std::vector<const cil::Instr *> &instrs) {
   if (instrs.size() < 2) return;
   std::vector<const cil::Instr *> out;
@@ -37,7 +72,7 @@ void collapseInstrs(cil::Arena &a, std::vector<const cil::Instr *> &instrs) {
         call->lval->var->isTemp) {
       const cil::Instr *set = instrs[i + 1];
       if (set->kind == cil::Instr::Set && set->exp->kind == cil::Exp::CastE &&
-          tempRead(set->exp->e1) == call->lval->var) {
+          tempRead(set->exp->e1) == call->lval->var && collapsible(call, set)) {
         auto *merged = a.make<cil::Instr>(*call);
         merged->lval = set->lval;
         out.push_back(merged);

@@ -1,0 +1,105 @@
+// Variable-length arrays (cil-lowering 9.6): a pointer local to memory from
+// alloca, with each variable length computed once into a local of its own
+// (`__lengthofa`). An array of several dimensions is laid out flat: the
+// pointer points to its innermost elements of fixed size, and indexing a
+// dimension that is still variably sized moves the pointer by the number of
+// elements of one row.
+
+#include "frontc/body.h"
+
+#include "cil/cil.h"
+
+namespace Frontc {
+
+namespace {
+
+const cil::Exp *times(cil::Arena &a, const cil::Exp *l, const cil::Exp *r) {
+  if (!l) return r;
+  return cil::mkBinOp(a, cil::BinOp::Mult, l, r, cil::uintType());
+}
+
+} // namespace
+
+clang::QualType BodyConverter::vlaElementType(clang::QualType t) {
+  while (t->isVariablyModifiedType() && t->isArrayType())
+    t = conv.ctx.getAsArrayType(t)->getElementType();
+  return t;
+}
+
+const cil::Exp *BodyConverter::vlaElementCount(clang::QualType t, clang::SourceLocation where) {
+  const cil::Exp *count = nullptr;
+  while (t->isVariablyModifiedType() && t->isArrayType()) {
+    if (const auto *vla = conv.ctx.getAsVariableArrayType(t)) {
+      auto it = vlaLengths.find(vla->getSizeExpr());
+      if (it == vlaLengths.end())
+        conv.unsupported(where, "a variably sized type not declared here");
+      count = times(arena, count, it->second);
+      t = vla->getElementType();
+    } else if (const auto *ca = conv.ctx.getAsConstantArrayType(t)) {
+      count = times(arena, count,
+                    cil::kinteger(arena, cil::IKind::IUInt,
+                                  static_cast<long long>(ca->getSize().getZExtValue())));
+      t = ca->getElementType();
+    } else {
+      conv.unsupported(where, "an array of unknown size with a variable-length element");
+    }
+  }
+  return count;
+}
+
+void BodyConverter::convertVariableLengthArray(const clang::VarDecl *vd,
+                                               const cil::Attributes &nameAttrs, Chunk &out) {
+  std::string name = vd->getName().str();
+  cil::Location where = loc(vd->getLocation());
+  const cil::Type *elem = stripConstForLocal(conv.convertType(vlaElementType(vd->getType())));
+  cil::Varinfo *vi = conv.newLocal(name, cil::mkPtrType(arena, elem), where);
+  vi->vattr = nameAttrs;
+  fc.bindLocal(vd->getCanonicalDecl(), vi);
+  // Each variable length, outermost first, into its own local.
+  for (clang::QualType t = vd->getType(); t->isVariablyModifiedType() && t->isArrayType();
+       t = conv.ctx.getAsArrayType(t)->getElementType()) {
+    const auto *vla = conv.ctx.getAsVariableArrayType(t);
+    if (!vla) continue;
+    if (!vla->getSizeExpr()) conv.unsupported(vd->getLocation(), "an array of unspecified size");
+    cil::Varinfo *len = conv.newLocal("__lengthof" + name, cil::uintType(), where);
+    Converted size = convertExp(vla->getSizeExpr(), Action::value(cil::intType()));
+    out.append(std::move(size.chunk));
+    const cil::Lval *lenLv = cil::var(arena, len);
+    out.addInstr(arena, cil::mkSet(arena, lenLv, size.exp, cil::currentLoc));
+    vlaLengths[vla->getSizeExpr()] = cil::mkLvalExp(arena, lenLv);
+  }
+  const cil::Exp *bytes = cil::mkBinOp(
+      arena, cil::BinOp::Mult,
+      cil::mkSizeOfE(
+          arena,
+          cil::mkLvalExp(arena, cil::mkMem(arena, cil::mkLvalExp(arena, cil::var(arena, vi))))),
+      vlaElementCount(vd->getType(), vd->getLocation()), cil::uintType());
+  vlaSizes[vd->getCanonicalDecl()] = bytes;
+  auto *alloca = arena.make<cil::Varinfo>();
+  alloca->vname = "__builtin_alloca";
+  alloca->vtype = cil::mkFunType(arena, cil::voidPtrType(),
+                                 std::vector<cil::Param>{{"len", cil::uintType(), {}}}, false);
+  alloca->vglob = true;
+  alloca->vid = nextVarId();
+  out.addInstr(arena, cil::mkCall(arena, cil::var(arena, vi),
+                                  cil::mkLvalExp(arena, cil::var(arena, alloca)), {bytes},
+                                  cil::currentLoc));
+}
+
+const cil::Exp *BodyConverter::vlaByteSize(clang::QualType t, clang::SourceLocation where) {
+  const cil::Exp *count = vlaElementCount(t, where);
+  return cil::mkBinOp(arena, cil::BinOp::Mult,
+                      cil::mkSizeOf(arena, conv.convertType(vlaElementType(t))), count,
+                      cil::uintType());
+}
+
+const cil::Exp *BodyConverter::vlaRow(const cil::Exp *ptr, const cil::Type *pt,
+                                      const cil::Exp *index, const cil::Type *indexType,
+                                      clang::QualType rowType, clang::SourceLocation where) {
+  const cil::Exp *offset =
+      cil::mkBinOp(arena, cil::BinOp::Mult, mkCastT(index, indexType, cil::uintType()),
+                   vlaElementCount(rowType, where), cil::uintType());
+  return cil::mkBinOp(arena, cil::BinOp::PlusPI, ptr, offset, pt);
+}
+
+} // namespace Frontc

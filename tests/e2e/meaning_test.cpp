@@ -1,0 +1,248 @@
+// Small programs whose printed C once computed something else, stopped the
+// run or did not build: the C printed after conversion (--cilout) and after
+// the last stage (--varnelout), built with gcc -m32 and run under qemu-i386,
+// must print and return what the original does.
+
+#include "driver/varnel_run.h"
+#include "run_program.h"
+
+namespace driver_test {
+namespace {
+
+struct Case {
+  const char *name;
+  const char *source;
+  std::vector<std::string> extraArgs = {};
+};
+
+const Case kCases[] = {
+    // The value of an assignment is the value stored, even when the store
+    // moves the lvalue it went through.
+    {"assignment_moves_its_lvalue", R"c(
+#include <stdio.h>
+int main(void) {
+  char p[3] = {0, 2, 5};
+  int v;
+  if ((*(p + p[0]) = p[1]) != 2) return 1;
+  p[0] = 0;
+  if (p[p[0]] = p[1]) ; else return 2;
+  p[0] = 0;
+  v = (p[p[0]] = 1) + 1;
+  printf("%d %d %d %d\n", p[0], p[1], p[2], v);
+  return 0;
+}
+)c"},
+    {"increment_moves_its_lvalue", R"c(
+#include <stdio.h>
+struct l { struct l **next; };
+int main(void) {
+  unsigned long a, *q;
+  char c[2] = {0, 7}, d;
+  struct l s[4], *r[4], *old, *b;
+  q = (unsigned long *)&q;
+  a = ++(*q);
+  if (a - 1 != (unsigned long)&q) return 1;
+  r[0] = s; r[0]->next = &r[0]; old = *r[0]->next;
+  b = (*r[0]->next += 1);
+  if (old + 1 != b) return 2;
+  d = (c[c[0]] += 1);
+  printf("%d %d %d\n", c[0], c[1], d);
+  return 0;
+}
+)c"},
+    // Constant folding promotes its operand before it computes.
+    {"negated_narrow_constant", R"c(
+#include <stdio.h>
+static int g = -(unsigned char)1;
+static int h = -(unsigned short)2 + ~(unsigned char)0;
+int main(void) {
+  int x = -(unsigned char)1;
+  long long y = -(unsigned short)3;
+  printf("%d %d %d %lld\n", g, h, x, y);
+  return 0;
+}
+)c"},
+    // A narrowing cast of a call's result is applied.
+    {"narrowed_call_result", R"c(
+#include <stdio.h>
+static int f(void) { return 0x101; }
+static double d(void) { return 1.75; }
+int main(void) {
+  int c = (char)f();
+  int e;
+  short s = (unsigned char)f();
+  e = (char)f();
+  long long w = (int)d();
+  printf("%d %d %d %lld\n", c, e, s, w);
+  return 0;
+}
+)c"},
+    {"sizeof_of_a_cast", R"c(
+#include <stdio.h>
+int main(void) {
+  printf("%d %d %d %d\n", (int)sizeof((char)0), (int)sizeof((short)0),
+         (int)sizeof((unsigned char)300), (int)__alignof__((short)1));
+  return 0;
+}
+)c"},
+    // A static local and a later file-scope static of the same name.
+    {"static_local_and_later_static", R"c(
+#include <stdio.h>
+int g(void) { static int s; s++; return s; }
+float h(void) { static float t; t += 1.5f; return t; }
+static int s;
+static int t;
+int main(void) {
+  s = 10;
+  t = 7;
+  g();
+  h();
+  printf("%d %d %d %g\n", s, g(), t, h());
+  return 0;
+}
+)c"},
+    {"address_of_string_literal", R"c(
+#include <stdio.h>
+int main(void) {
+  char (*p)[4] = &"abc";
+  printf("%s %d %d\n", *p, (int)sizeof(*p), (int)sizeof(&"hello"[0]));
+  return 0;
+}
+)c"},
+    {"multi_dimensional_vla", R"c(
+#include <stdio.h>
+int f(int n, int m) {
+  int a[n][m + 1];
+  char b[2][n][3];
+  int t = 0;
+  for (int i = 0; i < n; i++)
+    for (int j = 0; j <= m; j++) a[i][j] = i * 10 + j;
+  for (int i = 0; i < 2; i++)
+    for (int j = 0; j < n; j++)
+      for (int k = 0; k < 3; k++) b[i][j][k] = (char)(i + j + k);
+  int *row = a[2];
+  for (int j = 0; j <= m; j++) t += row[j] + *(a[1] + j);
+  printf("%d %d %d %d %d\n", (int)sizeof(a), (int)sizeof(a[0]), (int)sizeof(b[1]),
+         a[2][1], b[1][n - 1][2]);
+  return t + a[n - 1][m];
+}
+int main(void) {
+  printf("%d\n", f(3, 4));
+  return 0;
+}
+)c"},
+    {"omitted_middle_operand", R"c(
+#include <stdio.h>
+static int v = 0 ?: 5;
+static int w = 3 ?: 5;
+static int calls;
+static int next(void) { return calls++; }
+int k(int x) { return x ?: -1; }
+int main(void) {
+  int a = next() ?: 9, b = next() ?: 9;
+  printf("%d %d %d %d %d %d %d\n", v, w, k(3), k(0), a, b, calls);
+  return 0;
+}
+)c"},
+    {"named_asm_operands", R"c(
+#include <stdio.h>
+int main(void) {
+  int x = 42, y = 42;
+  asm("mov %[in], %[out]" : [out] "=r"(x) : [in] "r"(y));
+  printf("%d\n", x);
+  return 0;
+}
+)c"},
+    {"named_asm_operands_stripped",
+     R"c(
+#include <stdio.h>
+int main(void) {
+  int x = 42, y = 42;
+  asm("mov %[in], %[out]" : [out] "=r"(x) : [in] "r"(y));
+  printf("%d\n", x);
+  return 0;
+}
+)c",
+     {"--stripASM"}},
+    {"local_labels", R"c(
+#include <stdio.h>
+#define CLAMP(x) ({ __label__ out; int r = (x); if (r > 5) { r = 5; goto out; } r *= 2; out: r; })
+int twice(int a, int b) {
+  __label__ done;
+  int s = CLAMP(a) + CLAMP(b);
+  if (s > 8) goto done;
+  s = -s;
+done:
+  return s;
+}
+int main(void) {
+  printf("%d %d %d\n", twice(1, 2), twice(2, 7), twice(9, 9));
+  return 0;
+}
+)c"},
+    {"compound_literal_in_static_initialiser", R"c(
+#include <stdio.h>
+typedef struct { int l; } spinlock_t;
+struct list { struct list *next, *prev; };
+struct T { spinlock_t lock; struct list list; };
+static struct T v = { .lock = (spinlock_t){ 3 }, .list = { &v.list, &v.list } };
+struct empty { };
+struct S { int a; struct empty foo; int b; };
+struct S X = { .a = 1, .foo = (struct empty){ }, .b = 2 };
+int main(void) {
+  static struct T w = { (spinlock_t){ 4 } };
+  printf("%d %d %d %d %d\n", v.lock.l, v.list.next == &v.list, X.a, X.b, w.lock.l);
+  return 0;
+}
+)c"},
+    {"old_style_definition_called_short", R"c(
+#include <stdio.h>
+void f(s1, s2) char *s1, *s2; { printf("%s\n", s1); }
+int g(a, b) int a, b; { return a + 1; }
+int main(void) {
+  f("one");
+  f("a", "b");
+  printf("%d\n", g(4));
+  return 0;
+}
+)c"},
+};
+
+class Meaning : public testing::TestWithParam<Case> {};
+
+TEST_P(Meaning, PrintedProgramBehavesAsTheOriginal) {
+  const Case &c = GetParam();
+  Sandbox box;
+  box.write("p.c", c.source);
+  std::vector<std::string> args = c.extraArgs;
+  args.insert(args.end(), {"--cilout", "cil.c", "--varnelout", "last.c", "--out", "f.pl", "p.c"});
+  RunResult r = box.run(args);
+  ASSERT_EQ(r.status, 0) << r.err << r.out;
+  auto run = [&](const std::string &file) {
+    return varnel_test::buildAndRun(box.path(file).string() + ".exe", {box.path(file).string()});
+  };
+  std::string expected = run("p.c");
+  ASSERT_FALSE(expected.starts_with("build failed")) << expected;
+  EXPECT_EQ(run("cil.c"), expected) << box.read("cil.c");
+  EXPECT_EQ(run("last.c"), expected) << box.read("last.c");
+}
+
+INSTANTIATE_TEST_SUITE_P(EndToEnd, Meaning, testing::ValuesIn(kCases),
+                         [](const testing::TestParamInfo<Case> &info) {
+                           return std::string(info.param.name);
+                         });
+
+// GCC gives a multi-character wide constant the value of its last character;
+// Clang refuses it, and so does varnel, with an error that names it.
+TEST(WideConstant, MultiCharacterIsRefused) {
+  Sandbox box;
+  box.write("p.c", "int w = L'ab';\nint main(void) { return w; }\n");
+  RunResult r = box.run({"--cilout", "cil.c", "p.c"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.err.find("p.c:1: Error: wide character literals may not contain multiple characters"),
+            std::string::npos)
+      << r.err;
+}
+
+} // namespace
+} // namespace driver_test

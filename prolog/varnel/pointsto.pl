@@ -58,7 +58,7 @@ vn_pointsto(M) :-
 
 cleanup(M) :-
     forall(member(P, ['$vn_id'/3, '$vn_key'/2, '$vn_pts'/2, '$vn_site'/4, '$vn_array'/1,
-                      '$vn_fp'/2, '$vn_obj'/2]),
+                      '$vn_fp'/2, '$vn_obj'/2, '$vn_taken'/1]),
            ( P = Nm/A, functor(H, Nm, A), dynamic(M:P), retractall(M:H) )).
 
 %  Node numbering. '$vn_id'(Atom, Kind, Id): Atom first so that lookups hash on it.
@@ -94,6 +94,11 @@ gen(M, c(Copies, Loads, Stores, Bases, Calls)) :-
     functions(M),
     findall(C, stmt_cons(M, C), Cs0),
     findall(C, expr_cons(M, C), Ce),
+    % functions whose address is taken somewhere
+    dynamic(M:'$vn_taken'/1), retractall(M:'$vn_taken'(_)),
+    forall(distinct(O, ( ( member(base(_, O), Cs0) ; member(base(_, O), Ce) ),
+                         M:'$vn_key'(O, fn(Name)) )),
+           assertz(M:'$vn_taken'(Name))),
     findall(base(O, O), M:'$vn_key'(O, fn(_)), Cf),   % *f is f
     append([Cs0, Ce, Cf], Cs),
     partition_cons(Cs, Copies, Loads, Stores, Bases, Calls).
@@ -531,15 +536,20 @@ vn_call_site(M, S, F, Kind) :-
     M:'$vn_site'(S, F, Kind, _).
 
 %!  vn_call_target(+M, ?S, ?Callee) is nondet.
-%   Callee is the fn_ name of a function call statement S may call.
+%   Callee is the fn_ name of a function call statement S may call. A call
+%   through a pointer that holds no known function (its value comes from code
+%   the facts lack: a function the translator gave up, the C library) may
+%   call any function whose address is taken.
 vn_call_target(M, S, Callee) :-
     vn_pointsto(M),
     M:'$vn_site'(S, _, Kind, X),
     (   Kind == direct
     ->  Callee = X
-    ;   M:'$vn_pts'(X, Set),
-        member(O, Set),
-        M:'$vn_key'(O, fn(Callee))
+    ;   findall(C, ( M:'$vn_pts'(X, Set), member(O, Set), M:'$vn_key'(O, fn(C)) ), Cs),
+        (   Cs == []
+        ->  M:'$vn_taken'(Callee)       % no known target: any function whose address is taken
+        ;   member(Callee, Cs)
+        )
     ).
 
 %!  vn_object_name(+Obj, -Text) is det.

@@ -254,7 +254,7 @@ vn_lvalue_loc(M, E, Loc) :-
     vn_pointsto(M),
     lv_target(M, E, T),
     (   T = direct(N) -> M:'$vn_key'(N, Loc)
-    ;   T = store(P) -> M:'$vn_pts'(P, Set), member(O, Set), M:'$vn_key'(O, Loc)
+    ;   T = store(P) -> M:'$vn_pts'(P, Set), set_member(M, Set, O), M:'$vn_key'(O, Loc)
     ).
 
 assign_cons(M, Lhs, VN, C) :-
@@ -379,10 +379,18 @@ solve(M, N, c(Copies, Loads, Stores, Bases0, Calls)) :-
     run(W0, [], G),
     forall(between(1, N, I),
            (   arg(I, Pts, Set), Set =\= 0
-           ->  bits_nodes(Set, ObjNode, Nodes), sort(Nodes, Sorted),
-               assertz(M:'$vn_pts'(I, Sorted))
+           ->  assertz(M:'$vn_pts'(I, Set))
            ;   true
            )).
+
+% The nodes of the objects in a stored set.
+set_member(M, Set, Node) :-
+    bits_idx(Set, Is),
+    member(I, Is),
+    M:'$vn_obj'(Node, I).
+
+bits_idx(0, []) :- !.
+bits_idx(S, [I|Is]) :- I is lsb(S), S1 is S xor (1 << I), bits_idx(S1, Is).
 
 number_object(M, ObjNode, O, I, I1) :-
     assertz(M:'$vn_obj'(O, I)), I1 is I + 1, A is I + 1, nb_setarg(A, ObjNode, O).
@@ -416,15 +424,15 @@ fn_array(M, N, A) :-
 run([], Next, G) :- !,
     (   Next == [] -> true ; run(Next, [], G) ).
 run([N|Ns], Next0, G) :-
-    arg(7, G, Pend), arg(N, Pend, D), setarg(N, Pend, 0),
+    arg(7, G, Pend), arg(N, Pend, D), nb_setarg(N, Pend, 0),
     prop(N, D, G, Next0, Next),
     run(Ns, Next, G).
 
 push(Y, D, G, W0, W) :-
     arg(7, G, Pend), arg(Y, Pend, P),
     (   P =:= 0
-    ->  setarg(Y, Pend, D), W = [Y|W0]
-    ;   P1 is P \/ D, setarg(Y, Pend, P1), W = W0
+    ->  nb_setarg(Y, Pend, D), W = [Y|W0]
+    ;   P1 is P \/ D, nb_setarg(Y, Pend, P1), W = W0
     ).
 
 prop(N, D, G, W0, W) :-
@@ -434,7 +442,7 @@ prop(N, D, G, W0, W) :-
     (   New =:= 0
     ->  W = W0
     ;   All is Old \/ New,
-        setarg(N, Pts, All),
+        nb_setarg(N, Pts, All),
         arg(N, Succ, Ss), push_all(Ss, New, G, W0, W1),
         arg(N, LoadA, Ls), arg(N, StoreA, Sts), arg(N, CallA, Cs),
         (   Ls == [], Sts == [], Cs == []
@@ -466,7 +474,7 @@ add_edge(X, Y, G, W0, W) :-
     arg(X, Succ, S0),
     (   ord_memberchk(Y, S0)
     ->  W = W0
-    ;   ord_add_element(S0, Y, S1), setarg(X, Succ, S1),
+    ;   ord_add_element(S0, Y, S1), nb_setarg(X, Succ, S1),
         arg(X, Pts, P),
         ( P =:= 0 -> W = W0 ; push(Y, P, G, W0, W) )
     ).
@@ -499,7 +507,7 @@ bind_result(store(P), Ret, G, W0, W) :-
     arg(P, StoreA, L),
     (   memberchk(Ret, L)
     ->  W = W0
-    ;   setarg(P, StoreA, [Ret|L]),
+    ;   nb_setarg(P, StoreA, [Ret|L]),
         arg(P, Pts, Set), bits_nodes(Set, ObjNode, Os),
         edges_to(Os, Ret, G, W0, W)
     ).
@@ -514,7 +522,7 @@ vn_points_to(M, Loc, Obj) :-
     M:'$vn_pts'(N, Set),
     M:'$vn_key'(N, Loc),
     is_location(Loc),
-    member(O, Set),
+    set_member(M, Set, O),
     M:'$vn_key'(O, Obj).
 
 is_location(v(_)).
@@ -527,7 +535,7 @@ vn_expr_points_to(M, E, Obj) :-
     vn_pointsto(M),
     M:'$vn_val'(E, N), N \== none,
     M:'$vn_pts'(N, Set),
-    member(O, Set),
+    set_member(M, Set, O),
     M:'$vn_key'(O, Obj).
 
 %!  vn_call_site(+M, ?S, ?F, ?Kind) is nondet.
@@ -545,7 +553,7 @@ vn_call_target(M, S, Callee) :-
     M:'$vn_site'(S, _, Kind, X),
     (   Kind == direct
     ->  Callee = X
-    ;   findall(C, ( M:'$vn_pts'(X, Set), member(O, Set), M:'$vn_key'(O, fn(C)) ), Cs),
+    ;   findall(C, ( M:'$vn_pts'(X, Set), set_member(M, Set, O), M:'$vn_key'(O, fn(C)) ), Cs),
         (   Cs == []
         ->  M:'$vn_taken'(Callee)       % no known target: any function whose address is taken
         ;   member(Callee, Cs)

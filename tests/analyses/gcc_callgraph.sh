@@ -21,6 +21,8 @@
 #    abs, fabs): an edge to one of these may be in the facts only.
 #  - GCC drops a branch that a constant condition rules out, even at -O0;
 #    the calls in such branches are listed below (folded.list).
+#  - GCC inlines always_inline functions (SQLite's SQLITE_INLINE) even at
+#    -O0 and emits no body for them: the facts' A->X and X->B are GCC's A->B.
 #  - The function varnel adds for global initialisers (__globinit_...) is
 #    not in GCC's graph.
 #  - Functions the translator gave up (a goto into a statement that encloses
@@ -102,7 +104,7 @@ cat "$work"/ci/*.ci >"$work/all.ci"
 # (a static function's title is FILE:NAME; calls through pointers go to
 # __indirect_call, which the facts' indirect edges stand for)
 sed -nE 's/^edge: \{ sourcename: "([^"]*)" targetname: "([^"]*)".*/\1,\2/p' "$work/all.ci" \
-  | sed -E 's/[^,]*:([^,:]*)/\1/g; s/(^|,)\*([^,]*)64(,|$)/\1\2\3/g' \
+  | sed -E 's/[^,]*:([^,:]*)/\1/g; s/(^|,)\*__isoc99_/\1*/g; s/(^|,)\*([^,]*)64(,|$)/\1\2\3/g; s/(^|,)\*/\1/g' \
   | grep -v ',__indirect_call$' | sort -u >"$work/gcc.raw"
 # defined functions: nodes without the ellipse shape of a declaration
 grep '^node:' "$work/all.ci" | grep -v 'shape : ellipse' \
@@ -139,15 +141,26 @@ awk -F, 'NR == FNR { d[$1] = 1; next } !($1 in d)' "$work/gcc.defined" "$work/on
 awk -F, 'NR == FNR { d[$1] = 1; next } ($1 in d)' "$work/gcc.defined" "$work/only_ours" \
   | awk -F, '$1 !~ /^__globinit_/ && $2 !~ /^__globinit_/' >"$work/ours_other"
 # calls GCC may expand in place (constant sizes or strings, built-in math)
-grep -E ',(memcpy|memset|memmove|strcpy|strlen|abs|labs|fabs|fabsf)$' "$work/ours_other" >"$work/ours_expanded" || true
+grep -E ',(memcpy|memset|memmove|strcpy|strlen|abs|labs|fabs|fabsf|ceil|floor)$' "$work/ours_other" >"$work/ours_expanded" || true
 # calls in a branch that a constant condition rules out: GCC drops the branch
 # even at -O0 (caller,callee and the reason, one a line)
 cat >"$work/folded.list" <<'LIST'
-zcalloc,calloc      zutil.c: sizeof(uInt) > 2 ? malloc(..) : calloc(..)
+zcalloc,calloc                     zutil.c: sizeof(uInt) > 2 ? malloc(..) : calloc(..)
+ieee754func,__assert_fail          shell.c: assert(sizeof(m)==sizeof(r))
+sqlite3SubInt64,sqlite3AddInt64    SQLite picks code by GCC_VERSION: Clang presents itself as GCC 4.2, so the facts hold the branch without __builtin_sub_overflow
 LIST
 cut -d' ' -f1 "$work/folded.list" | sort -u >"$work/folded"
-grep -vE ',(memcpy|memset|memmove|strcpy|strlen|abs|labs|fabs|fabsf)$' "$work/ours_other" \
-  | comm -23 - "$work/folded" >"$work/ours_unexplained" || true
+# callees GCC inlines everywhere (always_inline, as SQLITE_INLINE) have no
+# body of their own in GCC's graph: their calls appear in their callers
+awk -F, 'NR == FNR { g[$1] = 1; next } !($2 in g)' "$work/gcc.defined" "$work/ours" \
+  | awk -F, 'NR == FNR { d[$1] = 1; next } ($2 in d)' "$work/ours.defined" - | sort -u >"$work/to_inlined"
+grep -vE ',(memcpy|memset|memmove|strcpy|strlen|abs|labs|fabs|fabsf|ceil|floor)$' "$work/ours_other" \
+  | comm -23 - "$work/folded" | comm -23 - "$work/to_inlined" >"$work/ours_unexplained" || true
+# A->X->B in the facts, X inlined by GCC, stands for GCC's A->B
+join -t, -1 2 -2 1 -o 1.1,2.2 <(sort -t, -k2,2 "$work/to_inlined") <(sort -t, -k1,1 "$work/ours") \
+  | sort -u >"$work/through_inlined"
+comm -23 "$work/gcc_unexplained" "$work/through_inlined" >"$work/gcc_unexplained2"
+mv "$work/gcc_unexplained2" "$work/gcc_unexplained"
 comm -12 "$work/ours_other" "$work/folded" >"$work/ours_folded"
 
 given_up=$(cut -d, -f1 "$work/gcc_given_up" | sort -u | tr '\n' ' ')
@@ -155,6 +168,7 @@ echo "$corpus: direct edges: facts $(wc -l <"$work/ours"), gcc $(wc -l <"$work/g
 echo "$corpus: gcc only, from functions the translator gave up: $(wc -l <"$work/gcc_given_up") ($given_up)"
 echo "$corpus: facts only, from functions gcc did not emit: $(wc -l <"$work/ours_not_emitted")"
 echo "$corpus: facts only, in branches gcc folds away: $(wc -l <"$work/ours_folded") ($(tr '\n' ' ' <"$work/ours_folded"))"
+echo "$corpus: calls of functions gcc inlines everywhere: facts only $(wc -l <"$work/to_inlined"), gcc only (their callees, in the caller) $(comm -12 "$work/only_gcc" "$work/through_inlined" | wc -l)"
 echo "$corpus: facts only, calls gcc expands in place: $(wc -l <"$work/ours_expanded") ($(tr '\n' ' ' <"$work/ours_expanded"))"
 status=0
 if [ -s "$work/gcc_unexplained" ] || [ -s "$work/ours_unexplained" ]; then

@@ -33,14 +33,17 @@ main :-
     length(Observed, NO),
     partition(covered, Observed, Covered, Missing0),
     length(Covered, NC),
-    partition(given_up, Missing0, GivenUp, Missing),
-    length(GivenUp, NG), length(Missing, NM),
+    partition(given_up, Missing0, GivenUp, Missing1),
+    partition(through_inlined, Missing1, Inlined, Missing),
+    length(GivenUp, NG), length(Inlined, NI), length(Missing, NM),
     format("observed caller->callee pairs in the program: ~w~n", [NO]),
     format("  edges of the static call graph: ~w~n", [NC]),
     format("  from functions the translator gave up: ~w~n", [NG]),
+    format("  paths of the graph through functions GCC inlined: ~w~n", [NI]),
     format("  missing: ~w~n", [NM]),
     format("call sites outside the program: ~w; callees not named: ~w~n", [Outside, Unknown]),
     forall(member(A-B, GivenUp), format("  given up: ~w -> ~w~n", [A, B])),
+    forall(member(A-B, Inlined), format("  through inlined: ~w -> ~w~n", [A, B])),
     forall(member(A-B, Missing), format("  MISSING: ~w -> ~w~n", [A, B])),
     vn_indirect_stats(p, Sites, Targets, Avg),
     format("indirect call sites: ~w, targets: ~w, average targets per site: ~2f~n",
@@ -114,6 +117,18 @@ covered(A-B) :-
 
 % a static function varnel renamed on merging: fn_f___N
 renamed(F, F1) :- p:func(_, F1, _, _, _), plain_name(F1, F).
+
+% GCC inlines always_inline functions (SQLite's SQLITE_INLINE) even at -O0;
+% the instrumented inlined code reports its calls from the caller, so A->B
+% stands for A->X->B (or A->X->Y->B) of the graph.
+through_inlined(A-B) :-
+    atom_concat(fn_, A, FA0), atom_concat(fn_, B, FB0),
+    renamed(FA0, FA), renamed(FB0, FB),
+    vn_call_edge(p, FA, X, _), X \== FB,
+    (   vn_call_edge(p, X, FB, _)
+    ->  true
+    ;   vn_call_edge(p, X, Y, _), vn_call_edge(p, Y, FB, _)
+    ), !.
 
 given_up(A-_) :-
     atom_concat(fn_, A, FA),

@@ -153,7 +153,7 @@ cut -d' ' -f1 "$work/folded.list" | sort -u >"$work/folded"
 # callees GCC inlines everywhere (always_inline, as SQLITE_INLINE) have no
 # body of their own in GCC's graph: their calls appear in their callers
 awk -F, 'NR == FNR { g[$1] = 1; next } !($2 in g)' "$work/gcc.defined" "$work/ours" \
-  | awk -F, 'NR == FNR { d[$1] = 1; next } ($2 in d)' "$work/ours.defined" - | sort -u >"$work/to_inlined"
+  | awk -F, 'NR == FNR { d[$1] = 1; next } ($2 in d) && $2 !~ /^__globinit_/' "$work/ours.defined" - | sort -u >"$work/to_inlined"
 grep -vE ',(memcpy|memset|memmove|strcpy|strlen|abs|labs|fabs|fabsf|ceil|floor)$' "$work/ours_other" \
   | comm -23 - "$work/folded" | comm -23 - "$work/to_inlined" >"$work/ours_unexplained" || true
 # A->X->B in the facts, X inlined by GCC, stands for GCC's A->B

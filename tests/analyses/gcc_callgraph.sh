@@ -1,0 +1,180 @@
+#!/usr/bin/env bash
+# Direct call edges of tools/callgraph against GCC's own call graph
+# (gcc -m32 -O0 -fcallgraph-info, one .ci file per source) on a real program.
+# Every difference must be one of the explained kinds below; the figures are
+# printed. Sources are fetched as the corpus checks do (exit 77 when offline).
+#   usage: gcc_callgraph.sh VARNEL zlib|lua|sqlite
+#
+# Explained differences:
+#  - GCC rewrites some library calls to cheaper ones (printf of a plain
+#    string to puts, fprintf of a plain string to fwrite or fputs, putc to
+#    fputc, sprintf of "%s" to strcpy, ...) and expands some built-ins in place
+#    (va_start, va_end, va_copy, alloca, expect, bswap, the overflow and
+#    atomic built-ins, ...): callees are compared after mapping each of these
+#    onto one class (see class() below), and callees that GCC expands are
+#    left out on both sides.
+#  - GCC calls libgcc for 64-bit division and shifts on i386 (__divdi3, ...);
+#    glibc names some functions by an assembler label (fopen is *fopen64):
+#    the label is read as the C name.
+#  - GCC expands some library calls in place when their arguments allow it
+#    (memcpy and memset of a constant size, strcpy and strlen of a literal,
+#    abs, fabs): an edge to one of these may be in the facts only.
+#  - GCC drops a branch that a constant condition rules out, even at -O0;
+#    the calls in such branches are listed below (folded.list).
+#  - GCC inlines always_inline functions (SQLite's SQLITE_INLINE) even at
+#    -O0 and emits no body for them: the facts' A->X and X->B are GCC's A->B.
+#  - The function varnel adds for global initialisers (__globinit_...) is
+#    not in GCC's graph.
+#  - Functions the translator gave up (a goto into a statement that encloses
+#    it, inline assembly) have no body in the facts: their outgoing edges exist
+#    only in GCC's graph.
+#  - Functions GCC does not emit at -O0 (unused static inline ones) exist only
+#    in the facts.
+#  - Calls through pointers are GCC's edges to __indirect_call; they are
+#    checked on real runs instead (runtime_calls.sh).
+#  - varnel renames a static function that clashes with another file's
+#    (name___N); names are compared without that suffix.
+source "$(dirname "$0")/../corpora/common.sh"
+setup "${1:-}"
+root=$(cd "$(dirname "$0")/../.." && pwd)
+corpus=${2:?usage: $0 VARNEL zlib|lua|sqlite}
+
+defines=()
+includes=()
+case $corpus in
+zlib)
+  src=${ZLIB_SRC:-}
+  [ -n "$src" ] || src=$("$fetch" zlib | tail -n 1) || skip "cannot fetch zlib"
+  src=${src%/}
+  files=()
+  for f in adler32 compress crc32 deflate gzclose gzlib gzread gzwrite infback inffast inflate \
+    inftrees trees uncompr zutil; do files+=("$src/$f.c"); done
+  files+=("$src/test/example.c")
+  includes=(-I "$src")
+  ;;
+lua)
+  if [ -n "${LUA_SRC:-}" ]; then
+    src=$LUA_SRC
+  else
+    debian=$("$fetch" lua5.4 | tail -n 1) || skip "cannot fetch lua5.4"
+    cache=$(dirname "$debian")
+    tarball=$(ls "$cache"/lua5.4_*.orig.tar.gz | head -n 1)
+    version=$(basename "$tarball" .orig.tar.gz)
+    src=$cache/upstream-${version#lua5.4_}
+    if [ ! -d "$src" ]; then
+      part=$(mktemp -d "$src.part.XXXXXX")
+      tar xzf "$tarball" -C "$part" --strip-components=1
+      mv -T "$part" "$src" 2>/dev/null || rm -rf "$part"
+    fi
+  fi
+  files=()
+  for f in "$src"/src/*.c; do [ "$(basename "$f")" = luac.c ] || files+=("$f"); done
+  defines=(LUA_COMPAT_5_3 LUA_USE_POSIX)
+  ;;
+sqlite)
+  if [ -n "${SQLITE_SRC:-}" ]; then src=$SQLITE_SRC; else
+    src=$(fetch_sqlite_sources) || skip "cannot fetch the SQLite sources"
+  fi
+  files=("$src/sqlite3.c" "$src/shell.c")
+  defines=(_GNU_SOURCE)
+  ;;
+*) echo "unknown corpus $corpus" >&2; exit 2 ;;
+esac
+
+options=("${includes[@]}")
+for d in "${defines[@]}"; do options+=(-D "$d"); done
+"$varnel" --out "$work/facts.pl" "${options[@]}" "${files[@]}" >"$work/varnel.log" 2>&1 || {
+  cat "$work/varnel.log" >&2; echo "FAIL: varnel" >&2; exit 1; }
+
+# The facts' side: direct edges, and the functions that have a body.
+"$root/tools/callgraph" "$work/facts.pl" | awk -F, '$3 == "direct" { print $1 "," $2 }' \
+  | sed -E 's/___[0-9]+(,|$)/\1/g' | sort -u >"$work/ours.raw"
+swipl -g "load_files('$work/facts.pl',[silent(true)]), forall(func(_,N,_,_,entry(_)), (atom_concat(fn_,C,N), writeln(C))), halt" \
+  | sed -E 's/___[0-9]+$//' | sort -u >"$work/ours.defined"
+
+# GCC's side.
+mkdir -p "$work/ci"
+i=0
+for f in "${files[@]}"; do
+  i=$((i + 1))
+  (cd "$work/ci" && gcc -m32 -O0 -w -fcallgraph-info -c "${includes[@]}" "${defines[@]/#/-D}" \
+    -o "$i.o" "$f") || { echo "FAIL: gcc -fcallgraph-info $f" >&2; exit 1; }
+done
+cat "$work"/ci/*.ci >"$work/all.ci"
+# (a static function's title is FILE:NAME; calls through pointers go to
+# __indirect_call, which the facts' indirect edges stand for)
+sed -nE 's/^edge: \{ sourcename: "([^"]*)" targetname: "([^"]*)".*/\1,\2/p' "$work/all.ci" \
+  | sed -E 's/[^,]*:([^,:]*)/\1/g; s/(^|,)\*__isoc99_/\1*/g; s/(^|,)\*([^,]*)64(,|$)/\1\2\3/g; s/(^|,)\*/\1/g' \
+  | grep -v ',__indirect_call$' | sort -u >"$work/gcc.raw"
+# defined functions: nodes without the ellipse shape of a declaration
+grep '^node:' "$work/all.ci" | grep -v 'shape : ellipse' \
+  | sed -nE 's/^node: \{ title: "([^"]*)".*/\1/p' | sed -E 's/.*://' | sort -u >"$work/gcc.defined"
+
+# Callee classes: GCC's rewrites of library calls map to one name; built-ins
+# GCC expands in place map to "-" and drop out.
+class='
+function class(f) {
+  if (f ~ /^__builtin_(va_start|va_end|va_copy|va_arg|expect|alloca|bswap|clz|ctz|popcount|constant_p|unreachable|trap|frame_address|return_address|object_size|offsetof|choose_expr|types_compatible_p|assume_aligned|add_overflow|sub_overflow|mul_overflow|isnan|isinf|signbit|fabs|huge_val|inf|nan)/) return "-"
+  if (f ~ /^__(atomic|sync)_/) return "-"
+  if (f == "alloca") return "-"
+  sub(/^__builtin_/, "", f)
+  if (f == "printf" || f == "puts" || f == "putchar") return "printf"
+  if (f == "fprintf" || f == "fwrite" || f == "fputs" || f == "fputc" || f == "putc" || f == "_IO_putc") return "fprintf"
+  if (f == "vprintf" || f == "vfprintf") return "vfprintf"
+  if (f ~ /^__(u?(div|mod)di3|(ashl|ashr|lshr|mul|neg)di3|(fix|float)[a-z]*)$/) return "-"
+  return f
+}'
+norm() {
+  awk -F, "$class"' { c = class($2); if (c != "-") print $1 "," c }' "$1" | sort -u
+}
+norm "$work/ours.raw" >"$work/ours"
+norm "$work/gcc.raw" >"$work/gcc"
+
+comm -12 "$work/ours" "$work/gcc" >"$work/both"
+comm -23 "$work/ours" "$work/gcc" >"$work/only_ours"
+comm -13 "$work/ours" "$work/gcc" >"$work/only_gcc"
+# GCC-only edges from functions that have no body in the facts (given up)
+awk -F, 'NR == FNR { d[$1] = 1; next } !($1 in d)' "$work/ours.defined" "$work/only_gcc" >"$work/gcc_given_up"
+awk -F, 'NR == FNR { d[$1] = 1; next } ($1 in d)' "$work/ours.defined" "$work/only_gcc" >"$work/gcc_unexplained"
+# edges only in the facts from functions GCC did not emit
+awk -F, 'NR == FNR { d[$1] = 1; next } !($1 in d)' "$work/gcc.defined" "$work/only_ours" >"$work/ours_not_emitted"
+awk -F, 'NR == FNR { d[$1] = 1; next } ($1 in d)' "$work/gcc.defined" "$work/only_ours" \
+  | awk -F, '$1 !~ /^__globinit_/ && $2 !~ /^__globinit_/' >"$work/ours_other"
+# calls GCC may expand in place (constant sizes or strings, built-in math)
+grep -E ',(memcpy|memset|memmove|strcpy|strlen|abs|labs|fabs|fabsf|ceil|floor)$' "$work/ours_other" >"$work/ours_expanded" || true
+# calls in a branch that a constant condition rules out: GCC drops the branch
+# even at -O0 (caller,callee and the reason, one a line)
+cat >"$work/folded.list" <<'LIST'
+zcalloc,calloc                     zutil.c: sizeof(uInt) > 2 ? malloc(..) : calloc(..)
+ieee754func,__assert_fail          shell.c: assert(sizeof(m)==sizeof(r))
+sqlite3SubInt64,sqlite3AddInt64    SQLite picks code by GCC_VERSION: Clang presents itself as GCC 4.2, so the facts hold the branch without __builtin_sub_overflow
+LIST
+cut -d' ' -f1 "$work/folded.list" | sort -u >"$work/folded"
+# callees GCC inlines everywhere (always_inline, as SQLITE_INLINE) have no
+# body of their own in GCC's graph: their calls appear in their callers
+awk -F, 'NR == FNR { g[$1] = 1; next } !($2 in g)' "$work/gcc.defined" "$work/ours" \
+  | awk -F, 'NR == FNR { d[$1] = 1; next } ($2 in d) && $2 !~ /^__globinit_/' "$work/ours.defined" - | sort -u >"$work/to_inlined"
+grep -vE ',(memcpy|memset|memmove|strcpy|strlen|abs|labs|fabs|fabsf|ceil|floor)$' "$work/ours_other" \
+  | comm -23 - "$work/folded" | comm -23 - "$work/to_inlined" >"$work/ours_unexplained" || true
+# A->X->B in the facts, X inlined by GCC, stands for GCC's A->B
+join -t, -1 2 -2 1 -o 1.1,2.2 <(sort -t, -k2,2 "$work/to_inlined") <(sort -t, -k1,1 "$work/ours") \
+  | sort -u >"$work/through_inlined"
+comm -23 "$work/gcc_unexplained" "$work/through_inlined" >"$work/gcc_unexplained2"
+mv "$work/gcc_unexplained2" "$work/gcc_unexplained"
+comm -12 "$work/ours_other" "$work/folded" >"$work/ours_folded"
+
+given_up=$(cut -d, -f1 "$work/gcc_given_up" | sort -u | tr '\n' ' ')
+echo "$corpus: direct edges: facts $(wc -l <"$work/ours"), gcc $(wc -l <"$work/gcc"), equal $(wc -l <"$work/both")"
+echo "$corpus: gcc only, from functions the translator gave up: $(wc -l <"$work/gcc_given_up") ($given_up)"
+echo "$corpus: facts only, from functions gcc did not emit: $(wc -l <"$work/ours_not_emitted")"
+echo "$corpus: facts only, in branches gcc folds away: $(wc -l <"$work/ours_folded") ($(tr '\n' ' ' <"$work/ours_folded"))"
+echo "$corpus: calls of functions gcc inlines everywhere: facts only $(wc -l <"$work/to_inlined"), gcc only (their callees, in the caller) $(comm -12 "$work/only_gcc" "$work/through_inlined" | wc -l)"
+echo "$corpus: facts only, calls gcc expands in place: $(wc -l <"$work/ours_expanded") ($(tr '\n' ' ' <"$work/ours_expanded"))"
+status=0
+if [ -s "$work/gcc_unexplained" ] || [ -s "$work/ours_unexplained" ]; then
+  echo "$corpus: unexplained: gcc only $(wc -l <"$work/gcc_unexplained"), facts only $(wc -l <"$work/ours_unexplained")"
+  sed 's/^/  gcc only: /' "$work/gcc_unexplained" | head -50
+  sed 's/^/  facts only: /' "$work/ours_unexplained" | head -50
+  status=1
+fi
+exit $status

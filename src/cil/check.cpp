@@ -327,9 +327,39 @@ private:
     }
   }
 
+  // Qualifiers do not tell types apart here: C converts `char *` to
+  // `char const *` without a cast, and the front end adds none.
+  static bool sameUpToQualifiers(const Type *a, const Type *b) {
+    for (;;) {
+      if (typeSigEqual(a, b)) return true;
+      const Type *x = unrollType(a), *y = unrollType(b);
+      if (x->kind != y->kind) return false;
+      switch (x->kind) {
+      case Type::TPtr:
+        a = x->base;
+        b = y->base;
+        continue;
+      case Type::TVoid:
+      case Type::TBuiltin_va_list:
+        return true;
+      case Type::TInt:
+        return x->ikind == y->ikind;
+      case Type::TFloat:
+        return x->fkind == y->fkind;
+      case Type::TComp:
+        return x->compinfo == y->compinfo || (x->compinfo->cstruct == y->compinfo->cstruct &&
+                                              x->compinfo->cname == y->compinfo->cname);
+      case Type::TEnum:
+        return x->enuminfo == y->enuminfo || x->enuminfo->ename == y->enuminfo->ename;
+      default:
+        return false;
+      }
+    }
+  }
+
   // int and enums are interchangeable; otherwise signatures must agree.
   void typeMatch(const Type *a, const Type *b) {
-    if (typeSigEqual(a, b)) return;
+    if (sameUpToQualifiers(a, b)) return;
     const Type *ua = unrollType(a);
     const Type *ub = unrollType(b);
     auto isInt = [](const Type *t) { return t->kind == Type::TInt && t->ikind == IKind::IInt; };
@@ -737,7 +767,8 @@ private:
   }
 
   void call(const Instr *i) {
-    const Type *ft = exp(false, i->exp);
+    // The function may have a typedef'd type.
+    const Type *ft = unrollType(exp(false, i->exp));
     if (ft->kind != Type::TFun) bug("Call to a non-function");
     if (i->lval) {
       const Type *dest = lval(false, i->lval);

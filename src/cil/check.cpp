@@ -1,5 +1,6 @@
 #include "cil/check.h"
 
+#include "cil/builtins.h"
 #include "cil/cil.h"
 #include "cil/printer.h"
 
@@ -14,6 +15,15 @@ namespace Check {
 using namespace cil;
 
 namespace {
+
+constexpr std::string_view missingFieldName = "___missing_field_name";
+
+// The compiler's own functions: those of the table, and the families the
+// front end declares as it meets them.
+bool isCompilerBuiltin(const std::string &name) {
+  return gccBuiltins().count(name) || name.starts_with("__builtin_") ||
+         name.starts_with("__atomic_") || name.starts_with("__sync_");
+}
 
 // Where a type appears; some types are allowed only in some places.
 enum class TypeContext {
@@ -174,9 +184,11 @@ private:
       known = it->second;
     else if (auto git = globalIds_.find(v->vid); git != globalIds_.end())
       known = git->second;
-    if (!known)
-      problem("Unknown id (" + std::to_string(v->vid) + ") for " + v->vname);
-    else if (known != v)
+    if (!known) {
+      // The compiler's built-ins are known without a declaration.
+      if (!isCompilerBuiltin(v->vname))
+        problem("Unknown id (" + std::to_string(v->vid) + ") for " + v->vname);
+    } else if (known != v)
       problem("varinfos for " + v->vname + " not shared");
   }
 
@@ -236,7 +248,7 @@ private:
     for (const Fieldinfo *f : c->cfields) {
       if (f->fcomp != c)
         problem("Self pointer not set in field " + f->fname + " of " + compName(c));
-      if (!f->fname.empty() && !names.insert(f->fname).second)
+      if (!f->fname.empty() && f->fname != missingFieldName && !names.insert(f->fname).second)
         problem("Duplicate name " + f->fname + " in " + compName(c));
       if (f->fbitfield) {
         if (!isIntegralType(f->ftype)) error("Bitfield on a non integer type");
@@ -357,6 +369,15 @@ private:
     }
   }
 
+  // An operand narrower than int is promoted to int without a cast, as in C.
+  void promotedMatch(const Type *operand, const Type *result) {
+    const Type *u = unrollType(operand), *r = unrollType(result);
+    if (u->kind == Type::TInt && r->kind == Type::TInt && r->ikind == IKind::IInt &&
+        bytesSizeOfInt(u->ikind) < bytesSizeOfInt(r->ikind))
+      return;
+    typeMatch(operand, result);
+  }
+
   // int and enums are interchangeable; otherwise signatures must agree.
   void typeMatch(const Type *a, const Type *b) {
     if (sameUpToQualifiers(a, b)) return;
@@ -417,7 +438,7 @@ private:
         t = off->field->ftype;
       } else {
         if (ut->kind != Type::TArray) bug("Index on a non-array");
-        typeMatch(exp(isConst, off->index), intType());
+        integral(exp(isConst, off->index)); // any integer indexes, as in C
         t = ut->base;
       }
     }
@@ -513,8 +534,8 @@ private:
     case BinOp::Mult:
     case BinOp::Div:
       arithmetic(tr);
-      typeMatch(t1, tr);
-      typeMatch(t2, tr);
+      promotedMatch(t1, tr);
+      promotedMatch(t2, tr);
       break;
     case BinOp::Mod:
     case BinOp::BAnd:
@@ -590,7 +611,7 @@ private:
     if (u->kind == Type::TComp && u->compinfo->cstruct) {
       std::vector<const Fieldinfo *> named;
       for (const Fieldinfo *f : u->compinfo->cfields)
-        if (!f->fname.empty()) named.push_back(f);
+        if (!f->fname.empty() && f->fname != missingFieldName) named.push_back(f);
       std::size_t k = 0;
       for (const InitEntry &entry : i->entries) {
         if (k == named.size()) {
@@ -755,7 +776,11 @@ private:
       default:
         break;
       }
-      typeMatch(exp(false, i->exp), t);
+      const Type *value = exp(false, i->exp);
+      // Assignment converts one integer type to another, as in C (the
+      // length of a variable-length array is stored so).
+      if (isIntegralType(value) && isIntegralType(t)) break;
+      typeMatch(value, t);
       break;
     }
     case Instr::Call:
@@ -770,7 +795,11 @@ private:
     // The function may have a typedef'd type.
     const Type *ft = unrollType(exp(false, i->exp));
     if (ft->kind != Type::TFun) bug("Call to a non-function");
-    if (i->lval) {
+    // The signatures of the compiler's built-ins are generic: the atomics
+    // take and give any width, va_start takes its last named parameter too.
+    bool builtin = i->exp->kind == Exp::Lval && i->exp->lval->host == Lval::Var &&
+                   isCompilerBuiltin(i->exp->lval->var->vname);
+    if (i->lval && !builtin) {
       const Type *dest = lval(false, i->lval);
       const Type *ret = unrollType(ft->base);
       const Type *ud = unrollType(dest);
@@ -784,13 +813,17 @@ private:
     argTypes.reserve(i->args.size());
     for (const Exp *a : i->args)
       argTypes.push_back(exp(false, a));
-    if (!ft->params) {
-      problem("Call to function without prototype");
-      return;
-    }
+    // A function without prototype takes what it is given, as in C.
+    if (!ft->params || builtin) return;
     const std::vector<Param> &params = *ft->params;
-    for (std::size_t k = 0; k < params.size() && k < argTypes.size(); ++k)
+    for (std::size_t k = 0; k < params.size() && k < argTypes.size(); ++k) {
+      // Any object pointer goes to a void * parameter without a cast.
+      const Type *param = unrollType(params[k].type);
+      if (isPointerType(param) && unrollType(param->base)->kind == Type::TVoid &&
+          isPointerType(unrollType(argTypes[k])))
+        continue;
       typeMatch(argTypes[k], params[k].type);
+    }
     if (argTypes.size() < params.size() || (argTypes.size() > params.size() && !ft->isVarArg))
       problem("Not enough arguments");
   }

@@ -57,6 +57,16 @@ TEST(CheckFile, AWellFormedProgramPassesSilently) {
   EXPECT_EQ(p.check(true), "");
 }
 
+// C calls a function without prototype with what it is given.
+TEST(CheckFile, ACallWithoutPrototypePasses) {
+  Program p;
+  Varinfo *f = makeGlobalVar(p.a, "f", mkFunType(p.a, intType(), std::nullopt, false));
+  p.file.globals.insert(p.file.globals.begin(), mkGlobal(p.a, Global::GVarDecl, locUnknown));
+  p.file.globals.front()->varinfo = f;
+  p.set->instrs = {mkCall(p.a, nullptr, mkLvalExp(p.a, var(p.a, f)), {zero()}, locUnknown)};
+  EXPECT_EQ(p.check(true), "");
+}
+
 struct Broken {
   const char *what;
   std::function<void(Program &)> breakIt;
@@ -95,14 +105,6 @@ TEST(CheckFile, ReportsProblemsAsWarnings) {
        "Statement is shared"},
       {"a return without value in an int function", [](Program &p) { p.ret->exp = nullptr; },
        "Invalid return value"},
-      {"a call without prototype",
-       [](Program &p) {
-         Varinfo *f = makeGlobalVar(p.a, "f", mkFunType(p.a, intType(), std::nullopt, false));
-         p.file.globals.insert(p.file.globals.begin(), mkGlobal(p.a, Global::GVarDecl, locUnknown));
-         p.file.globals.front()->varinfo = f;
-         p.set->instrs = {mkCall(p.a, nullptr, mkLvalExp(p.a, var(p.a, f)), {}, locUnknown)};
-       },
-       "Call to function without prototype"},
       {"a struct used but never defined",
        [](Program &p) {
          Compinfo *c = p.a.make<Compinfo>();

@@ -253,7 +253,7 @@ private:
       if (f->fbitfield) {
         if (!isIntegralType(f->ftype)) error("Bitfield on a non integer type");
         int width = *f->fbitfield;
-        if (width < 0 || width >= bitsSizeOf(f->ftype))
+        if (width < 0 || width > bitsSizeOf(f->ftype))
           problem("Wrong width (" + std::to_string(width) + ") in bitfield");
       } else if (f->fname.empty()) {
         problem("Missing field name in " + compName(c));
@@ -370,12 +370,13 @@ private:
   }
 
   // An operand narrower than int is promoted to int without a cast, as in C.
-  void promotedMatch(const Type *operand, const Type *result) {
+  static bool promotes(const Type *operand, const Type *result) {
     const Type *u = unrollType(operand), *r = unrollType(result);
-    if (u->kind == Type::TInt && r->kind == Type::TInt && r->ikind == IKind::IInt &&
-        bytesSizeOfInt(u->ikind) < bytesSizeOfInt(r->ikind))
-      return;
-    typeMatch(operand, result);
+    return u->kind == Type::TInt && r->kind == Type::TInt && r->ikind == IKind::IInt &&
+           bytesSizeOfInt(u->ikind) < bytesSizeOfInt(r->ikind);
+  }
+  void promotedMatch(const Type *operand, const Type *result) {
+    if (!promotes(operand, result)) typeMatch(operand, result);
   }
 
   // int and enums are interchangeable; otherwise signatures must agree.
@@ -559,7 +560,7 @@ private:
     case BinOp::Ne:
       arithmetic(t1);
       arithmetic(t2);
-      typeMatch(t1, t2);
+      if (!promotes(t1, t2) && !promotes(t2, t1)) typeMatch(t1, t2);
       integral(tr);
       break;
     case BinOp::LAnd:
@@ -724,7 +725,7 @@ private:
       } else if (!s->exp) {
         problem("Invalid return value");
       } else {
-        typeMatch(exp(false, s->exp), returnType_);
+        promotedMatch(exp(false, s->exp), returnType_);
       }
       break;
     case Stmt::If:
@@ -803,10 +804,11 @@ private:
       const Type *dest = lval(false, i->lval);
       const Type *ret = unrollType(ft->base);
       const Type *ud = unrollType(dest);
-      if (ret->kind == Type::TVoid)
-        problem("Call of subroutine is assigned");
-      else if (!(isArithmeticType(ret) && isArithmeticType(ud)) &&
-               !(isPointerType(ret) && isPointerType(ud)))
+      if (ret->kind == Type::TVoid) problem("Call of subroutine is assigned");
+      // The result is converted to the destination's type: between any
+      // two scalar types (a cast of the call to or from a pointer).
+      else if (!((isArithmeticType(ret) || isPointerType(ret)) &&
+                 (isArithmeticType(ud) || isPointerType(ud))))
         typeMatch(ft->base, dest);
     }
     std::vector<const Type *> argTypes;
@@ -822,7 +824,7 @@ private:
       if (isPointerType(param) && unrollType(param->base)->kind == Type::TVoid &&
           isPointerType(unrollType(argTypes[k])))
         continue;
-      typeMatch(argTypes[k], params[k].type);
+      promotedMatch(argTypes[k], params[k].type);
     }
     if (argTypes.size() < params.size() || (argTypes.size() > params.size() && !ft->isVarArg))
       problem("Not enough arguments");

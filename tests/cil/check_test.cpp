@@ -75,7 +75,7 @@ struct Broken {
 
 TEST(CheckFile, ReportsProblemsAsWarnings) {
   const std::vector<Broken> cases = {
-      {"assigning an int to a char", [](Program &p) { p.x->vtype = charType(); },
+      {"assigning an int to a pointer", [](Program &p) { p.x->vtype = intPtrType(); },
        "t.c:5: Warning: Type mismatch:"},
       {"a local missing from the locals", [](Program &p) { p.main->slocals.clear(); },
        "Warning: Unknown id (1000) for x"},

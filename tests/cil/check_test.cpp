@@ -135,10 +135,10 @@ TEST(CheckFile, ReportsProblemsAsWarnings) {
 
 TEST(CheckFile, AFatalReportEndsOnlyThatGlobal) {
   Program p;
-  // Calling through a typedef of a function type is a bug...
+  // Calling what a typedef makes an int is a bug...
   Typeinfo *ti = p.a.make<Typeinfo>();
-  ti->tname = "fn_t";
-  ti->ttype = mkFunType(p.a, intType(), std::vector<Param>{}, false);
+  ti->tname = "int_t";
+  ti->ttype = intType();
   p.file.globals.insert(p.file.globals.begin(), p.add(Global::GType));
   p.file.globals.pop_back();
   p.file.globals.front()->typeinfo = ti;

@@ -1,5 +1,6 @@
 #include "cil/check.h"
 
+#include "cil/builtins.h"
 #include "cil/cil.h"
 #include "cil/printer.h"
 
@@ -14,6 +15,15 @@ namespace Check {
 using namespace cil;
 
 namespace {
+
+constexpr std::string_view missingFieldName = "___missing_field_name";
+
+// The compiler's own functions: those of the table, and the families the
+// front end declares as it meets them.
+bool isCompilerBuiltin(const std::string &name) {
+  return gccBuiltins().count(name) || name.starts_with("__builtin_") ||
+         name.starts_with("__atomic_") || name.starts_with("__sync_");
+}
 
 // Where a type appears; some types are allowed only in some places.
 enum class TypeContext {
@@ -174,9 +184,11 @@ private:
       known = it->second;
     else if (auto git = globalIds_.find(v->vid); git != globalIds_.end())
       known = git->second;
-    if (!known)
-      problem("Unknown id (" + std::to_string(v->vid) + ") for " + v->vname);
-    else if (known != v)
+    if (!known) {
+      // The compiler's built-ins are known without a declaration.
+      if (!isCompilerBuiltin(v->vname))
+        problem("Unknown id (" + std::to_string(v->vid) + ") for " + v->vname);
+    } else if (known != v)
       problem("varinfos for " + v->vname + " not shared");
   }
 
@@ -236,12 +248,12 @@ private:
     for (const Fieldinfo *f : c->cfields) {
       if (f->fcomp != c)
         problem("Self pointer not set in field " + f->fname + " of " + compName(c));
-      if (!f->fname.empty() && !names.insert(f->fname).second)
+      if (!f->fname.empty() && f->fname != missingFieldName && !names.insert(f->fname).second)
         problem("Duplicate name " + f->fname + " in " + compName(c));
       if (f->fbitfield) {
         if (!isIntegralType(f->ftype)) error("Bitfield on a non integer type");
         int width = *f->fbitfield;
-        if (width < 0 || width >= bitsSizeOf(f->ftype))
+        if (width < 0 || width > bitsSizeOf(f->ftype))
           problem("Wrong width (" + std::to_string(width) + ") in bitfield");
       } else if (f->fname.empty()) {
         problem("Missing field name in " + compName(c));
@@ -327,9 +339,49 @@ private:
     }
   }
 
+  // Qualifiers do not tell types apart here: C converts `char *` to
+  // `char const *` without a cast, and the front end adds none.
+  static bool sameUpToQualifiers(const Type *a, const Type *b) {
+    for (;;) {
+      if (typeSigEqual(a, b)) return true;
+      const Type *x = unrollType(a), *y = unrollType(b);
+      if (x->kind != y->kind) return false;
+      switch (x->kind) {
+      case Type::TPtr:
+        a = x->base;
+        b = y->base;
+        continue;
+      case Type::TVoid:
+      case Type::TBuiltin_va_list:
+        return true;
+      case Type::TInt:
+        return x->ikind == y->ikind;
+      case Type::TFloat:
+        return x->fkind == y->fkind;
+      case Type::TComp:
+        return x->compinfo == y->compinfo || (x->compinfo->cstruct == y->compinfo->cstruct &&
+                                              x->compinfo->cname == y->compinfo->cname);
+      case Type::TEnum:
+        return x->enuminfo == y->enuminfo || x->enuminfo->ename == y->enuminfo->ename;
+      default:
+        return false;
+      }
+    }
+  }
+
+  // An operand narrower than int is promoted to int without a cast, as in C.
+  static bool promotes(const Type *operand, const Type *result) {
+    const Type *u = unrollType(operand), *r = unrollType(result);
+    return u->kind == Type::TInt && r->kind == Type::TInt && r->ikind == IKind::IInt &&
+           bytesSizeOfInt(u->ikind) < bytesSizeOfInt(r->ikind);
+  }
+  void promotedMatch(const Type *operand, const Type *result) {
+    if (!promotes(operand, result)) typeMatch(operand, result);
+  }
+
   // int and enums are interchangeable; otherwise signatures must agree.
   void typeMatch(const Type *a, const Type *b) {
-    if (typeSigEqual(a, b)) return;
+    if (sameUpToQualifiers(a, b)) return;
     const Type *ua = unrollType(a);
     const Type *ub = unrollType(b);
     auto isInt = [](const Type *t) { return t->kind == Type::TInt && t->ikind == IKind::IInt; };
@@ -387,7 +439,7 @@ private:
         t = off->field->ftype;
       } else {
         if (ut->kind != Type::TArray) bug("Index on a non-array");
-        typeMatch(exp(isConst, off->index), intType());
+        integral(exp(isConst, off->index)); // any integer indexes, as in C
         t = ut->base;
       }
     }
@@ -483,8 +535,8 @@ private:
     case BinOp::Mult:
     case BinOp::Div:
       arithmetic(tr);
-      typeMatch(t1, tr);
-      typeMatch(t2, tr);
+      promotedMatch(t1, tr);
+      promotedMatch(t2, tr);
       break;
     case BinOp::Mod:
     case BinOp::BAnd:
@@ -508,7 +560,7 @@ private:
     case BinOp::Ne:
       arithmetic(t1);
       arithmetic(t2);
-      typeMatch(t1, t2);
+      if (!promotes(t1, t2) && !promotes(t2, t1)) typeMatch(t1, t2);
       integral(tr);
       break;
     case BinOp::LAnd:
@@ -560,7 +612,7 @@ private:
     if (u->kind == Type::TComp && u->compinfo->cstruct) {
       std::vector<const Fieldinfo *> named;
       for (const Fieldinfo *f : u->compinfo->cfields)
-        if (!f->fname.empty()) named.push_back(f);
+        if (!f->fname.empty() && f->fname != missingFieldName) named.push_back(f);
       std::size_t k = 0;
       for (const InitEntry &entry : i->entries) {
         if (k == named.size()) {
@@ -673,7 +725,7 @@ private:
       } else if (!s->exp) {
         problem("Invalid return value");
       } else {
-        typeMatch(exp(false, s->exp), returnType_);
+        promotedMatch(exp(false, s->exp), returnType_);
       }
       break;
     case Stmt::If:
@@ -725,7 +777,11 @@ private:
       default:
         break;
       }
-      typeMatch(exp(false, i->exp), t);
+      const Type *value = exp(false, i->exp);
+      // Assignment converts one integer type to another, as in C (the
+      // length of a variable-length array is stored so).
+      if (isIntegralType(value) && isIntegralType(t)) break;
+      typeMatch(value, t);
       break;
     }
     case Instr::Call:
@@ -737,29 +793,39 @@ private:
   }
 
   void call(const Instr *i) {
-    const Type *ft = exp(false, i->exp);
+    // The function may have a typedef'd type.
+    const Type *ft = unrollType(exp(false, i->exp));
     if (ft->kind != Type::TFun) bug("Call to a non-function");
-    if (i->lval) {
+    // The signatures of the compiler's built-ins are generic: the atomics
+    // take and give any width, va_start takes its last named parameter too.
+    bool builtin = i->exp->kind == Exp::Lval && i->exp->lval->host == Lval::Var &&
+                   isCompilerBuiltin(i->exp->lval->var->vname);
+    if (i->lval && !builtin) {
       const Type *dest = lval(false, i->lval);
       const Type *ret = unrollType(ft->base);
       const Type *ud = unrollType(dest);
-      if (ret->kind == Type::TVoid)
-        problem("Call of subroutine is assigned");
-      else if (!(isArithmeticType(ret) && isArithmeticType(ud)) &&
-               !(isPointerType(ret) && isPointerType(ud)))
+      if (ret->kind == Type::TVoid) problem("Call of subroutine is assigned");
+      // The result is converted to the destination's type: between any
+      // two scalar types (a cast of the call to or from a pointer).
+      else if (!((isArithmeticType(ret) || isPointerType(ret)) &&
+                 (isArithmeticType(ud) || isPointerType(ud))))
         typeMatch(ft->base, dest);
     }
     std::vector<const Type *> argTypes;
     argTypes.reserve(i->args.size());
     for (const Exp *a : i->args)
       argTypes.push_back(exp(false, a));
-    if (!ft->params) {
-      problem("Call to function without prototype");
-      return;
-    }
+    // A function without prototype takes what it is given, as in C.
+    if (!ft->params || builtin) return;
     const std::vector<Param> &params = *ft->params;
-    for (std::size_t k = 0; k < params.size() && k < argTypes.size(); ++k)
-      typeMatch(argTypes[k], params[k].type);
+    for (std::size_t k = 0; k < params.size() && k < argTypes.size(); ++k) {
+      // Any object pointer goes to a void * parameter without a cast.
+      const Type *param = unrollType(params[k].type);
+      if (isPointerType(param) && unrollType(param->base)->kind == Type::TVoid &&
+          isPointerType(unrollType(argTypes[k])))
+        continue;
+      promotedMatch(argTypes[k], params[k].type);
+    }
     if (argTypes.size() < params.size() || (argTypes.size() > params.size() && !ft->isVarArg))
       problem("Not enough arguments");
   }

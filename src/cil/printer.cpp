@@ -36,6 +36,25 @@ PrinterState &state() {
   return s;
 }
 
+namespace {
+
+// A file name as a C string literal, so that no name can end the directive
+// early. Other bytes stay as they are (UTF-8 names remain readable).
+std::string escapeFileName(std::string_view name) {
+  std::string out;
+  out.reserve(name.size());
+  for (char c : name) {
+    auto byte = static_cast<unsigned char>(c);
+    if (c == '"' || c == '\\' || byte < ' ' || byte == 0x7f)
+      out += escapeChar(byte);
+    else
+      out += c;
+  }
+  return out;
+}
+
+} // namespace
+
 Doc pLineDirective(const Location &loc, bool forceFile) {
   currentLoc = loc;
   LineDirectiveStyle style = printerSettings.lineDirectives;
@@ -50,7 +69,7 @@ Doc pLineDirective(const Location &loc, bool forceFile) {
   if (forceFile || loc.file != st.lastPrintedFile) {
     st.lastPrintedFile = loc.file;
     s += " \"";
-    s += loc.file;
+    s += escapeFileName(loc.file);
     s += "\"";
   }
   return leftflush() + text(s) + line();

@@ -2,12 +2,15 @@
 
 #include "cil/errormsg.h"
 #include "driver/options.h"
+#include "driver/output_files.h"
 #include "driver/outputs.h"
 #include "driver/pipeline.h"
 #include "driver/stack_guard.h"
 
 #include <pthread.h>
+#include <sys/resource.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 #include <functional>
@@ -19,6 +22,8 @@ namespace {
 
 // Deep expressions and long else-if chains recurse deeply in every stage.
 constexpr std::size_t pipelineStackSize = std::size_t{4} << 30;
+// Below this the thread's stack is no better than the process's own.
+constexpr std::size_t smallestPipelineStack = std::size_t{16} << 20;
 
 std::string describe(std::exception_ptr failure) {
   try {
@@ -32,26 +37,35 @@ std::string describe(std::exception_ptr failure) {
   }
 }
 
-// Runs `work` on a thread with a large stack and waits for it; on the current
-// thread when no such thread can be made.
+// Runs `work` on a thread with a large stack and waits for it. Under a limit
+// on address space the largest stack that can be had is taken; without any
+// thread, `work` runs on the current one. The overflow guard is on either way.
 void runOnLargeStack(const std::function<void()> &work) {
-  pthread_attr_t attr;
-  pthread_t thread;
-  bool started = pthread_attr_init(&attr) == 0 &&
-                 pthread_attr_setstacksize(&attr, pipelineStackSize) == 0 &&
-                 pthread_create(
-                     &thread, &attr,
-                     [](void *arg) -> void * {
-                       guardStackOverflow();
-                       (*static_cast<const std::function<void()> *>(arg))();
-                       return nullptr;
-                     },
-                     const_cast<std::function<void()> *>(&work)) == 0;
-  pthread_attr_destroy(&attr);
-  if (started)
-    pthread_join(thread, nullptr);
-  else
-    work();
+  auto run = [](void *arg) -> void * {
+    guardStackOverflow();
+    (*static_cast<const std::function<void()> *>(arg))();
+    return nullptr;
+  };
+  // Under a limit on address space, the stack takes at most a quarter of it:
+  // the rest is for the program itself.
+  std::size_t first = pipelineStackSize;
+  struct rlimit limit;
+  if (getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
+    first = std::min<std::size_t>(first, limit.rlim_cur / 4);
+  for (std::size_t size = first; size >= smallestPipelineStack; size /= 2) {
+    pthread_attr_t attr;
+    pthread_t thread;
+    if (pthread_attr_init(&attr) != 0) break;
+    bool started =
+        pthread_attr_setstacksize(&attr, size) == 0 &&
+        pthread_create(&thread, &attr, run, const_cast<std::function<void()> *>(&work)) == 0;
+    pthread_attr_destroy(&attr);
+    if (started) {
+      pthread_join(thread, nullptr);
+      return;
+    }
+  }
+  run(const_cast<std::function<void()> *>(&work));
 }
 
 } // namespace
@@ -61,13 +75,22 @@ int wrapMain(const std::vector<std::string> &args) {
   try {
     Main::main(args);
   } catch (const CommandLineExit &exit) {
+    abandonOutputs();
     return exit.status;
   } catch (...) {
     failure = std::current_exception();
   }
 
   if (Errormsg::verboseFlag || printStats) Stats::print(stderr, "Timings:\n");
-  closeOutputs();
+  try {
+    closeOutputs();
+    // Only a run that succeeded replaces its output files.
+    if (!failure) commitOutputs();
+  } catch (...) {
+    abandonOutputs();
+    throw;
+  }
+  abandonOutputs();
 
   if (!failure) return 0;
   std::printf("Uncaught exception: %s\n", describe(failure).c_str());
@@ -75,6 +98,7 @@ int wrapMain(const std::vector<std::string> &args) {
 }
 
 int runProgram(int argc, char **argv) {
+  OutputFiles::removeTemporariesOnSignals();
   std::vector<std::string> args(argv, argv + argc);
   int status = 2;
   std::exception_ptr escaped;

@@ -5,6 +5,7 @@
 #include "cil/printer.h"
 #include "cil/rmtmps.h"
 #include "cil/settings.h"
+#include "driver/output_files.h"
 #include "driver/outputs.h"
 #include "frontc/frontc.h"
 
@@ -124,17 +125,28 @@ void msvcOption() {
                  "since you do not have the MSVC compiler installed\n");
 }
 
+int cabsOnlyFileId = -1;
+
 void cabsOnlyOption(const std::string &fileName) {
-  // The file is opened now, so that a bad name stops the run before parsing.
-  std::FILE *probe = std::fopen(fileName.c_str(), "w");
-  if (!probe) {
+  // The file is prepared now, so that a bad name stops the run before
+  // parsing; it replaces its target once it is completely written.
+  if (!Frontc::options.cabsOnlyFile.empty()) OutputFiles::drop(cabsOnlyFileId);
+  OutputFiles::Prepared file =
+      OutputFiles::prepare(fileName, "CABS output file", OutputFiles::Mode::Replace, false);
+  if (file.id < 0) {
     std::fprintf(stderr, "Error while opening output: %s: %s", fileName.c_str(),
                  std::strerror(errno));
     std::fflush(stderr);
     throw CommandLineExit{1};
   }
-  std::fclose(probe);
+  cabsOnlyFileId = file.id;
   Frontc::options.cabsOnlyFile = fileName;
+  Frontc::options.cabsOnlyWritePath = file.writePath;
+  Frontc::options.cabsOnlyWritten = [id = file.id] {
+    if (!OutputFiles::commit(id))
+      Errormsg::error("Cannot write " + Frontc::options.cabsOnlyFile + ": " + std::strerror(errno) +
+                      "\n");
+  };
 }
 
 [[noreturn]] void unsupported(const std::string &option) {

@@ -18,12 +18,15 @@ struct SysError : std::exception {
   const char *what() const noexcept override { return description.c_str(); }
 };
 
-// One optional output stream with its fixed name, used in messages.
+// One optional output stream with its fixed name, used in messages. Every
+// slot made joins the list that the end of the run closes and commits, so an
+// output is added by defining its slot and an option `toSlot` of it.
 struct OutputSlot {
-  explicit OutputSlot(const char *outputName) : name(outputName) {}
+  explicit OutputSlot(const char *outputName);
   const char *name;
   std::FILE *stream = nullptr;
   std::string fileName; // as the option gave it
+  int fileId = -1;      // its entry in OutputFiles, or -1
 };
 
 extern OutputSlot defaultOutput;  // --out, the fact file
@@ -39,14 +42,27 @@ extern std::vector<std::string> inputFiles;
 // makes standard error the log stream again.
 void resetOutputs();
 
-// The action of the five output options: "-" and "stdout" name standard
-// output, anything else a file created or truncated. Under --verbose, says
-// where the output goes. A file that cannot be opened throws OptionRejected.
+// The action of the output options: "-" and "stdout" name standard output,
+// anything else a file that the run replaces when it succeeds (see
+// OutputFiles). Under --verbose, says where the output goes. A file that
+// cannot be prepared throws OptionRejected. A slot named again gives up its
+// earlier file.
 void outChannel(OutputSlot &slot, const std::string &fileName);
 
 // The action of --log: the file (whatever its name) becomes the log stream.
-// Throws SysError when it cannot be opened.
+// Throws SysError when it cannot be opened. Until the command line is
+// accepted, the log is kept in memory and the file is not truncated.
 void openLog(const std::string &fileName);
+
+// The command line is read: refuses an output that is an input or the same
+// file as another output (message on standard error, CommandLineExit 2),
+// then starts the log file with what was logged so far.
+void acceptOutputs();
+
+// The run ended (well or not) before its end-of-run work: gives up every
+// file not yet renamed over its target, and a log that never started (what
+// it holds goes to standard error).
+void abandonOutputs();
 
 void recordFile(const std::string &name);
 
@@ -62,10 +78,13 @@ void scan(std::string_view line);
 // stream up (the slot is emptied) and throws SysError.
 void checkWritten(OutputSlot &slot);
 
-// End of the run: closes the log when it is not standard error, then the cil,
-// merger, globinit and varnel outputs that are present. A slot that holds
-// standard output is flushed, not closed. Throws SysError when data cannot be
-// written out.
+// End of the run: closes the log when it is not standard error, then every
+// output that is present. A slot that holds standard output is flushed, not
+// closed. Throws SysError when data cannot be written out.
 void closeOutputs();
+
+// After a successful run and closeOutputs: renames every output into place.
+// Throws SysError when one cannot be.
+void commitOutputs();
 
 } // namespace Main

@@ -58,6 +58,7 @@ void main(const std::vector<std::string> &args) {
   const std::vector<OptionEntry> table = buildOptionTable();
   Stats::reset();
   readCommandLine(table, args, recordFile, usageLine);
+  acceptOutputs();
 
   cil::initCIL();
   addVarargsBuiltins();

@@ -1,5 +1,7 @@
 #include "driver/stack_guard.h"
 
+#include "driver/output_files.h"
+
 #include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
@@ -29,6 +31,8 @@ void writeAll(int fd, const char *text) {
 }
 
 void onFault(int signal, siginfo_t *info, void *) {
+  // Whatever happens next, no half-written output is left behind.
+  OutputFiles::removeTemporaries();
   auto address = reinterpret_cast<std::uintptr_t>(info->si_addr);
   if (stackLow != 0 && address + margin >= stackLow && address < stackLow + margin) {
     writeAll(2, "Error: the input nests too deeply: out of stack space\n");

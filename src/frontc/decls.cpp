@@ -311,9 +311,16 @@ void Converter::convertTypedef(const clang::TypedefNameDecl *td) {
   // Entered before its type: the type cannot refer back to it in C.
   typeinfos_[key] = ti;
   std::string written = td->getName().str();
-  const cil::Type *t = convertType(td->getUnderlyingType(), written);
-  if (const clang::TypeSourceInfo *tsi = td->getTypeSourceInfo())
-    t = withParameterNames(t, tsi->getTypeLoc());
+  const cil::Type *t = nullptr;
+  try {
+    t = convertType(td->getUnderlyingType(), written);
+    if (const clang::TypeSourceInfo *tsi = td->getTypeSourceInfo())
+      t = withParameterNames(t, tsi->getTypeLoc());
+  } catch (const Errormsg::Error &) {
+    // No typedef without a type: every use fails again, as an error there.
+    typeinfos_.erase(key);
+    throw;
+  }
   // In a typedef every attribute belongs to the type.
   DeclAttrs attrs = declAttributes(td);
   cil::Attributes all =

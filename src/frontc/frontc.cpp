@@ -16,7 +16,10 @@ std::function<std::unique_ptr<cil::File>()> parse(const std::string &fileName) {
   std::shared_ptr<ParsedUnit> unit = parseWithClang(fileName);
   if (!options.cabsOnlyFile.empty()) {
     // Only the parsed syntax was asked for: the run stops here.
-    writeParsedSyntax(*unit, options.cabsOnlyFile, options.printComments);
+    writeParsedSyntax(
+        *unit, options.cabsOnlyWritePath.empty() ? options.cabsOnlyFile : options.cabsOnlyWritePath,
+        options.printComments);
+    if (options.cabsOnlyWritten) options.cabsOnlyWritten();
     Errormsg::error("Stopping after writing the parsed syntax to " + options.cabsOnlyFile + "\n");
   }
   return [unit, fileName]() {

@@ -19,6 +19,10 @@ struct Options {
   std::vector<std::string> preprocessorArgs;
   // --cabsonly <file>: write the parsed input back as C and stop.
   std::string cabsOnlyFile;
+  // Where that output is really written (a temporary the driver renames),
+  // and what tells the driver it is complete.
+  std::string cabsOnlyWritePath;
+  std::function<void()> cabsOnlyWritten;
   bool printComments = false;
   bool printStages = false; // --stages: log "Converting CABS->CIL\n"
 };

@@ -6,6 +6,9 @@
 
 #include "cil/cil.h"
 
+#include <algorithm>
+#include <climits>
+
 namespace Frontc {
 
 BodyConverter::BodyConverter(Converter &conv, FunctionContext &fc)
@@ -310,7 +313,6 @@ Chunk BodyConverter::convertCase(const clang::CaseStmt *s) {
     l.exp = v;
     l.loc = where;
     target->labels.push_back(std::move(l));
-    switchCases_.back().push_back(target);
   };
   Chunk discarded;
   const cil::Exp *lo = convertValue(s->getLHS(), discarded);
@@ -319,12 +321,22 @@ Chunk BodyConverter::convertCase(const clang::CaseStmt *s) {
     auto l = cil::isInteger(cil::constFold(arena, true, lo));
     auto h = cil::isInteger(cil::constFold(arena, true, hi));
     if (!l || !h) cil::errorLoc(where, "Cannot understand the constants in case range");
-    if (*h - *l > 100000) cil::errorLoc(where, "Case range too large");
-    for (long long v = *l; v <= *h; ++v)
-      addCase(cil::integer(arena, v));
+    // Every value becomes a label of its own.
+    constexpr long long mostValues = 100000;
+    __int128 count = __int128{*h} - __int128{*l} + 1;
+    if (count > mostValues)
+      cil::errorLoc(where, "Case range too large: " +
+                               std::to_string(static_cast<unsigned long long>(
+                                   std::min<__int128>(count, ULLONG_MAX))) +
+                               " values, at most " + std::to_string(mostValues) +
+                               " can be expanded");
+    for (__int128 v = *l; v <= *h; ++v)
+      addCase(cil::integer(arena, static_cast<long long>(v)));
   } else {
     addCase(cil::constFold(arena, false, lo));
   }
+  // The statement is listed once however many values it has.
+  if (!target->labels.empty()) switchCases_.back().push_back(target);
   Chunk out;
   out.addStmt(target);
   out.append(convertStmt(s->getSubStmt()));

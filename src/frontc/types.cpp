@@ -78,8 +78,9 @@ bool isGccTypeKeyword(llvm::StringRef name) {
 }
 
 int nextVarId() {
-  static int counter = 0;
-  return ++counter;
+  // One counter with the variables the later stages make (the
+  // initialiser function), so that ids stay unique in the whole program.
+  return cil::newVID();
 }
 
 int nextCompKey() {

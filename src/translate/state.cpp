@@ -207,6 +207,8 @@ Ast::Module &beginModule() {
   st.currentModule = &modules().emplace_back(Ast::make_module());
   st.globalVars.clear();
   st.localVars.clear();
+  st.localFactNames.clear();
+  st.localNameSuffixes.clear();
   st.stmtMemo.clear();
   st.exprMemo.clear();
   st.lvalMemo.clear();
@@ -253,12 +255,28 @@ std::string varName(bool isGlobal, const cil::Varinfo *v) {
   return "global_" + v->vname;
 }
 
+// Function and variable names joined by "_" can meet (`f` with `g_h`, `f_g`
+// with `h`): a later variable whose name is taken gets a "___N" suffix.
+std::string uniqueLocalName(std::string name, const cil::Varinfo *v) {
+  TranslationState &st = state();
+  auto [owner, fresh] = st.localFactNames.try_emplace(name, v);
+  if (fresh || owner->second == v) return name;
+  long long &next = st.localNameSuffixes[name];
+  for (;;) {
+    std::string candidate = name + "___" + std::to_string(next++);
+    auto [it, free] = st.localFactNames.try_emplace(candidate, v);
+    if (free || it->second == v) return candidate;
+  }
+}
+
 } // namespace
 
 const Ast::Var *transVarinfo(bool isGlobal, bool isFunction, const cil::Varinfo *v) {
   TranslationState &st = state();
+  std::string name = varName(isGlobal, v);
+  if (!isGlobal) name = uniqueLocalName(std::move(name), v);
   const Ast::Var *var =
-      st.currentModule->vars.push_front(Ast::make_var(varName(isGlobal, v), isGlobal, isFunction));
+      st.currentModule->vars.push_front(Ast::make_var(std::move(name), isGlobal, isFunction));
   // A later binding of a name hides the earlier ones.
   (isGlobal ? st.globalVars : st.localVars)[v->vname] = var;
   return var;

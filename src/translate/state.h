@@ -52,6 +52,10 @@ struct TranslationState {
   cil::Fundec *currentFunction;
   std::unordered_map<std::string, const Ast::Var *> globalVars;
   std::unordered_map<std::string, const Ast::Var *> localVars;
+  // The fact names given to locals in this module and their owners: two
+  // variables never share one. The next suffix to try for each name.
+  std::unordered_map<std::string, const cil::Varinfo *> localFactNames;
+  std::unordered_map<std::string, long long> localNameSuffixes;
   MemoTable<const cil::Stmt *, const Ast::Stmt *, StmtValueHash, cil::StmtEq> stmtMemo{8179};
   MemoTable<const cil::Exp *, const Ast::Expr *, ExpValueHash, cil::ExpEq> exprMemo{8179};
   MemoTable<const cil::Lval *, const Ast::Expr *, LvalValueHash, cil::LvalEq> lvalMemo{8179};

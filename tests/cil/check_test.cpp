@@ -57,6 +57,16 @@ TEST(CheckFile, AWellFormedProgramPassesSilently) {
   EXPECT_EQ(p.check(true), "");
 }
 
+// C calls a function without prototype with what it is given.
+TEST(CheckFile, ACallWithoutPrototypePasses) {
+  Program p;
+  Varinfo *f = makeGlobalVar(p.a, "f", mkFunType(p.a, intType(), std::nullopt, false));
+  p.file.globals.insert(p.file.globals.begin(), mkGlobal(p.a, Global::GVarDecl, locUnknown));
+  p.file.globals.front()->varinfo = f;
+  p.set->instrs = {mkCall(p.a, nullptr, mkLvalExp(p.a, var(p.a, f)), {zero()}, locUnknown)};
+  EXPECT_EQ(p.check(true), "");
+}
+
 struct Broken {
   const char *what;
   std::function<void(Program &)> breakIt;
@@ -65,7 +75,7 @@ struct Broken {
 
 TEST(CheckFile, ReportsProblemsAsWarnings) {
   const std::vector<Broken> cases = {
-      {"assigning an int to a char", [](Program &p) { p.x->vtype = charType(); },
+      {"assigning an int to a pointer", [](Program &p) { p.x->vtype = intPtrType(); },
        "t.c:5: Warning: Type mismatch:"},
       {"a local missing from the locals", [](Program &p) { p.main->slocals.clear(); },
        "Warning: Unknown id (1000) for x"},
@@ -95,14 +105,6 @@ TEST(CheckFile, ReportsProblemsAsWarnings) {
        "Statement is shared"},
       {"a return without value in an int function", [](Program &p) { p.ret->exp = nullptr; },
        "Invalid return value"},
-      {"a call without prototype",
-       [](Program &p) {
-         Varinfo *f = makeGlobalVar(p.a, "f", mkFunType(p.a, intType(), std::nullopt, false));
-         p.file.globals.insert(p.file.globals.begin(), mkGlobal(p.a, Global::GVarDecl, locUnknown));
-         p.file.globals.front()->varinfo = f;
-         p.set->instrs = {mkCall(p.a, nullptr, mkLvalExp(p.a, var(p.a, f)), {}, locUnknown)};
-       },
-       "Call to function without prototype"},
       {"a struct used but never defined",
        [](Program &p) {
          Compinfo *c = p.a.make<Compinfo>();
@@ -133,10 +135,10 @@ TEST(CheckFile, ReportsProblemsAsWarnings) {
 
 TEST(CheckFile, AFatalReportEndsOnlyThatGlobal) {
   Program p;
-  // Calling through a typedef of a function type is a bug...
+  // Calling what a typedef makes an int is a bug...
   Typeinfo *ti = p.a.make<Typeinfo>();
-  ti->tname = "fn_t";
-  ti->ttype = mkFunType(p.a, intType(), std::vector<Param>{}, false);
+  ti->tname = "int_t";
+  ti->ttype = intType();
   p.file.globals.insert(p.file.globals.begin(), p.add(Global::GType));
   p.file.globals.pop_back();
   p.file.globals.front()->typeinfo = ti;

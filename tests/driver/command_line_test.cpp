@@ -70,7 +70,7 @@ TEST(BadCommandLine, MessageUsageAndStatus2) {
     EXPECT_EQ(r.status, 2) << joined(c.args);
     EXPECT_EQ(r.out, "") << joined(c.args);
     EXPECT_EQ(r.err, c.message + usage()) << joined(c.args);
-    EXPECT_TRUE(box.exists("early.pl")) << "outputs open as they are read";
+    EXPECT_EQ(box.files(), std::vector<std::string>{}) << "a rejected command line writes nothing";
   }
 }
 
@@ -82,8 +82,7 @@ TEST(BadCommandLine, OptionTextIsTakenWhateverItLooksLike) {
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.out, uncaughtError);
   EXPECT_EQ(r.err, "Stage 1: Parsing\n" + noArguments);
-  EXPECT_EQ(box.files(), std::vector<std::string>{"--log"});
-  EXPECT_EQ(box.read("--log"), "");
+  EXPECT_EQ(box.files(), std::vector<std::string>{}) << "a failed run writes no facts";
 }
 
 TEST(BadCommandLine, CabsOnlyFileThatCannotBeOpenedExitsWith1) {
@@ -163,7 +162,7 @@ TEST(NoInput, TimingReportWithStatsOrVerbose) {
 
 // --------------------------------------------------------------- outputs
 
-TEST(Outputs, FilesAreOpenedWhileReadingAndLogGetsTheStages) {
+TEST(Outputs, FailedRunChangesNoOutputAndLogGetsTheStages) {
   Sandbox box;
   box.write("old.c", "previous content");
   RunResult r = box.run({"--out", "facts.pl", "--cilout", "old.c", "--log", "run.log", "--stages",
@@ -172,10 +171,9 @@ TEST(Outputs, FilesAreOpenedWhileReadingAndLogGetsTheStages) {
   EXPECT_EQ(r.out, uncaughtError);
   EXPECT_EQ(r.err, noArguments) << "errors go to standard error, not the log";
   EXPECT_EQ(box.read("run.log"), "Stage 1: Parsing\n");
-  for (std::string name : {"facts.pl", "old.c", "m.c", "g.c", "v.c"}) {
-    EXPECT_TRUE(box.exists(name)) << name;
-    EXPECT_EQ(box.read(name), "") << name << " is created or truncated";
-  }
+  EXPECT_EQ(box.read("old.c"), "previous content");
+  for (std::string name : {"facts.pl", "m.c", "g.c", "v.c"})
+    EXPECT_FALSE(box.exists(name)) << name;
 }
 
 TEST(Outputs, LogNamedDashIsAFile) {

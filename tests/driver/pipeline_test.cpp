@@ -143,7 +143,7 @@ TEST(CilOutputs, SecondOptionForTheSameOutputWins) {
   writeInputs(box);
   RunResult r = box.run({"--cilout", "first.c", "--cilout", "second.c", "one.c"});
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(box.read("first.c"), "");
+  EXPECT_FALSE(box.exists("first.c"));
   EXPECT_NE(box.read("second.c").find("int main(void)"), std::string::npos);
 }
 
@@ -182,8 +182,8 @@ TEST(ParseFailure, LaterInputsAreNotParsedAndNothingIsWritten) {
   EXPECT_TRUE(r.err.starts_with("Stage 1: Parsing\n" + parsed("one.c") + "Parsing bad.c\n"))
       << r.err;
   EXPECT_EQ(r.err.find("Parsing two.c"), std::string::npos) << r.err;
-  EXPECT_EQ(box.read("c.c"), "");
-  EXPECT_EQ(box.read("m.c"), "");
+  EXPECT_FALSE(box.exists("c.c"));
+  EXPECT_FALSE(box.exists("m.c"));
 }
 
 TEST(ParseFailure, MissingInputFailsTheRun) {
@@ -192,7 +192,7 @@ TEST(ParseFailure, MissingInputFailsTheRun) {
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.out, uncaughtError);
   EXPECT_NE(r.err.find("missing.c"), std::string::npos) << r.err;
-  EXPECT_EQ(box.read("f.pl"), "") << "a failed run writes no facts";
+  EXPECT_FALSE(box.exists("f.pl")) << "a failed run writes no facts";
 }
 
 TEST(WriteFailure, OutputThatCannotBeWrittenFailsTheRun) {

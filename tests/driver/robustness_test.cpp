@@ -38,7 +38,7 @@ TEST(BadInput, ClearMessageAndExitStatusTwo) {
     EXPECT_EQ(r.status, 2) << c.name;
     EXPECT_NE(r.err.find(c.message), std::string::npos) << c.name << "\n" << r.err;
     EXPECT_EQ(r.out, uncaughtError) << c.name;
-    EXPECT_EQ(box.read("f.pl"), "") << c.name << ": no facts from a failed run";
+    EXPECT_FALSE(box.exists("f.pl")) << c.name << ": no facts from a failed run";
   }
 }
 
@@ -59,7 +59,7 @@ TEST(BadInput, UnreadableFile) {
   RunResult r = box.run({"--out", "f.pl", "in.c"}, launcher);
   EXPECT_EQ(r.status, 2);
   EXPECT_NE(r.err.find("in.c"), std::string::npos) << r.err;
-  EXPECT_EQ(box.read("f.pl"), "");
+  EXPECT_FALSE(box.exists("f.pl"));
 }
 
 TEST(BadInput, MissingListsAndFolders) {
@@ -73,6 +73,38 @@ TEST(BadInput, MissingListsAndFolders) {
   EXPECT_EQ(r.status, 2);
   EXPECT_NE(r.err.find("Cannot open default file no-folder/f.pl."), std::string::npos) << r.err;
   EXPECT_FALSE(box.exists("no-folder"));
+}
+
+// A typedef of a type the model has no form for is an error wherever the
+// typedef is used, never a crash.
+TEST(BadInput, TypedefOfTypeTheModelCannotHold) {
+  const std::vector<std::pair<std::string, std::string>> kinds = {
+      {"vector", "float __attribute__((vector_size(16)))"},
+      {"complex", "_Complex double"},
+      {"bit-precise", "_BitInt(17)"},
+      {"atomic", "_Atomic int"},
+      {"half", "__fp16"},
+      {"float128", "__float128"},
+  };
+  const std::vector<std::pair<std::string, std::string>> places = {
+      {"global", "T g;\n"},
+      {"extern", "extern T e;\nint main(void) { return (int)e; }\n"},
+      {"static", "static T s;\nT *use(void) { return &s; }\n"},
+      {"local", "int f(void) { T l; return sizeof l; }\n"},
+      {"field", "struct S { int a; T f; };\nstruct S s;\n"},
+      {"return type", "T r(void);\nint main(void) { r(); return 0; }\n"},
+  };
+  for (const auto &[kind, type] : kinds)
+    for (const auto &[place, code] : places) {
+      Sandbox box;
+      box.write("in.c", "typedef " + type + " T;\n" + code);
+      RunResult r = box.run({"--out", "f.pl", "in.c"});
+      std::string label = kind + " as " + place;
+      EXPECT_EQ(r.status, 2) << label << "\n" << r.err;
+      EXPECT_EQ(r.out, uncaughtError) << label;
+      EXPECT_NE(r.err.find("Error: "), std::string::npos) << label << "\n" << r.err;
+      EXPECT_FALSE(box.exists("f.pl")) << label;
+    }
 }
 
 // Large but valid programs go through whole and give facts that load.
@@ -114,7 +146,30 @@ TEST(LargeInput, NestingBeyondTheStackIsReported) {
   EXPECT_NE(r.err.find("Error: the input nests too deeply: out of stack space\n"),
             std::string::npos)
       << r.err.substr(0, 2000);
-  EXPECT_EQ(box.read("f.pl"), "");
+  EXPECT_FALSE(box.exists("f.pl"));
+}
+
+// Under a limit on address space the large stack cannot be had: the run
+// takes what it can and still reports running out of it.
+TEST(LargeInput, NestingUnderAnAddressSpaceLimit) {
+#ifdef VARNEL_SANITIZE
+  GTEST_SKIP() << "the sanitizers reserve more address space than the limit";
+#endif
+  Sandbox box;
+  std::string blocks = "int f(int a) {" + std::string(50000, '{') + "a++;" +
+                       std::string(50000, '}') + "return a; }\n";
+  std::string parens = "int g(int a) { return " + std::string(1000000, '(') + "a" +
+                       std::string(1000000, ')') + "; }\n";
+  box.write("blocks.c", blocks);
+  box.write("parens.c", parens);
+  const std::vector<std::string> limited = {"bash", "-c", "ulimit -v 3000000; exec \"$0\" \"$@\""};
+  RunResult r = box.run({"--out", "f.pl", "blocks.c"}, limited);
+  EXPECT_EQ(r.status, 0) << r.err.substr(0, 2000);
+  EXPECT_EQ(checkFactFile(box.path("f.pl")), "");
+  r = box.run({"--out", "g.pl", "parens.c"}, limited);
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.err.find("out of stack space"), std::string::npos) << r.err.substr(0, 2000);
+  EXPECT_FALSE(box.exists("g.pl"));
 }
 
 } // namespace

@@ -114,7 +114,7 @@ TEST(FrontEnd, CabsOnlyWritesTheParsedSyntaxAndStops) {
   box.write("a.c", "#define N 3\nstruct s { int a; };\nint f(struct s *p) { return p->a + N; }\n");
   RunResult r = box.run({"--cabsonly", "syntax.c", "--printComments", "--out", "f.pl", "a.c"});
   EXPECT_EQ(r.status, 2);
-  EXPECT_EQ(box.read("f.pl"), "");
+  EXPECT_FALSE(box.exists("f.pl"));
   std::string syntax = box.read("syntax.c");
   EXPECT_TRUE(contains(syntax, "/* Function at a.c:3 */\nint f(struct s *p) {\n")) << syntax;
   EXPECT_TRUE(contains(syntax, "return p->a + 3;")) << syntax;

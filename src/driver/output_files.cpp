@@ -1,0 +1,280 @@
+#include "driver/output_files.h"
+
+#include "driver/outputs.h"
+
+#include <fcntl.h>
+#include <limits.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <optional>
+
+namespace Main::OutputFiles {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Entry {
+  bool live = false;
+  std::string given; // as the option named it
+  std::string role;
+  std::string finalPath; // the target after symbolic links
+  std::string tempPath;  // empty when written in place
+  bool special = false;
+  bool existed = false;
+  bool createdNow = false; // Append created the file
+  bool started = false;
+  dev_t device = 0;
+  ino_t inode = 0;
+};
+
+// Temporaries by entry, readable from a signal handler: a name is complete
+// before its flag is raised.
+constexpr int capacity = 64;
+char temporaryNames[capacity][PATH_MAX];
+std::atomic<bool> temporaryPending[capacity];
+
+std::vector<Entry> &entries() {
+  static std::vector<Entry> all;
+  return all;
+}
+
+void publishTemporary(int id, const std::string &name) {
+  std::memcpy(temporaryNames[id], name.c_str(), name.size() + 1);
+  temporaryPending[id].store(true, std::memory_order_release);
+}
+
+void retractTemporary(int id) {
+  temporaryPending[id].store(false, std::memory_order_release);
+}
+
+// Follows symbolic links (also dangling ones) to the name that is really
+// written. Fails with ELOOP after too many.
+std::optional<std::string> followLinks(std::string path) {
+  for (int hops = 0; hops < 40; ++hops) {
+    struct stat info;
+    if (lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return path;
+    char buffer[PATH_MAX];
+    ssize_t length = readlink(path.c_str(), buffer, sizeof buffer - 1);
+    if (length < 0) return std::nullopt;
+    std::string link(buffer, static_cast<std::size_t>(length));
+    if (link.starts_with('/'))
+      path = link;
+    else
+      path = (fs::path(path).parent_path() / link).string();
+  }
+  errno = ELOOP;
+  return std::nullopt;
+}
+
+mode_t creationMask() {
+  mode_t mask = umask(0);
+  umask(mask);
+  return mask;
+}
+
+int freeId() {
+  std::vector<Entry> &all = entries();
+  for (int i = 0; i < static_cast<int>(all.size()); ++i)
+    if (!all[i].live) return i;
+  if (all.size() == capacity) return -1;
+  all.emplace_back();
+  return static_cast<int>(all.size()) - 1;
+}
+
+std::string comparable(const std::string &path) {
+  std::error_code ignored;
+  fs::path full = fs::weakly_canonical(fs::absolute(path, ignored), ignored);
+  return full.empty() ? path : full.string();
+}
+
+} // namespace
+
+Prepared prepare(const std::string &target, const std::string &role, Mode mode, bool wantFd) {
+  Prepared result;
+  int id = freeId();
+  if (id < 0) {
+    errno = EMFILE;
+    return result;
+  }
+  std::optional<std::string> resolved = followLinks(target);
+  if (!resolved) return result;
+  Entry entry;
+  entry.given = target;
+  entry.role = role;
+  entry.finalPath = *resolved;
+  struct stat info;
+  if (stat(entry.finalPath.c_str(), &info) == 0) {
+    entry.existed = true;
+    entry.special = !S_ISREG(info.st_mode);
+    entry.device = info.st_dev;
+    entry.inode = info.st_ino;
+  }
+
+  int fd = -1;
+  if (mode == Mode::Append || entry.special) {
+    fd = open(entry.finalPath.c_str(),
+              O_WRONLY | O_CREAT | O_CLOEXEC | (entry.special ? O_TRUNC : 0), 0666);
+    if (fd < 0) return result;
+    entry.createdNow = !entry.existed;
+    if (!entry.existed && fstat(fd, &info) == 0) {
+      entry.device = info.st_dev;
+      entry.inode = info.st_ino;
+    }
+    result.writePath = entry.finalPath;
+  } else {
+    fs::path finalPath(entry.finalPath);
+    fs::path folder = finalPath.parent_path();
+    std::string pattern =
+        (folder / ("." + finalPath.filename().string() + ".varnel-XXXXXX")).string();
+    if (pattern.size() >= PATH_MAX) {
+      errno = ENAMETOOLONG;
+      return result;
+    }
+    fd = mkostemp(pattern.data(), O_CLOEXEC);
+    if (fd < 0) return result;
+    // A replaced file keeps its permission bits; a new one gets what
+    // creating it would have given.
+    mode_t bits = entry.existed ? (info.st_mode & 07777) : (0666 & ~creationMask());
+    if (fchmod(fd, bits) != 0) {
+      int error = errno;
+      close(fd);
+      unlink(pattern.c_str());
+      errno = error;
+      return result;
+    }
+    entry.tempPath = pattern;
+    publishTemporary(id, pattern);
+    result.writePath = pattern;
+  }
+  if (!wantFd) {
+    close(fd);
+    fd = -1;
+  }
+  entry.live = true;
+  result.special = entry.special;
+  entries()[id] = std::move(entry);
+  result.id = id;
+  result.fd = fd;
+  return result;
+}
+
+void drop(int id) {
+  if (id < 0 || id >= static_cast<int>(entries().size())) return;
+  Entry &entry = entries()[id];
+  if (!entry.live) return;
+  if (!entry.tempPath.empty()) {
+    retractTemporary(id);
+    unlink(entry.tempPath.c_str());
+  } else if (entry.createdNow && !entry.started) {
+    unlink(entry.finalPath.c_str());
+  }
+  entry = Entry{};
+}
+
+void start(int id) {
+  if (id >= 0 && id < static_cast<int>(entries().size())) entries()[id].started = true;
+}
+
+std::string findConflict(const std::vector<std::string> &inputs) {
+  auto same = [](const Entry &a, const Entry &b) {
+    if (a.existed && b.existed && a.device == b.device && a.inode == b.inode) return true;
+    return comparable(a.finalPath) == comparable(b.finalPath);
+  };
+  const std::vector<Entry> &all = entries();
+  for (const Entry &output : all) {
+    if (!output.live || output.special) continue;
+    for (const std::string &input : inputs) {
+      Entry read;
+      read.finalPath = input;
+      struct stat info;
+      if (stat(input.c_str(), &info) == 0) {
+        read.existed = true;
+        read.device = info.st_dev;
+        read.inode = info.st_ino;
+      }
+      if (same(output, read))
+        return "the " + output.role + " " + output.given + " is the input file " + input +
+               ": nothing was written";
+    }
+  }
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    if (!all[i].live || all[i].special) continue;
+    for (std::size_t j = i + 1; j < all.size(); ++j)
+      if (all[j].live && !all[j].special && same(all[i], all[j]))
+        return "the " + all[i].role + " " + all[i].given + " and the " + all[j].role + " " +
+               all[j].given + " are the same file: nothing was written";
+  }
+  return "";
+}
+
+bool commit(int id) {
+  if (id < 0 || id >= static_cast<int>(entries().size())) return true;
+  Entry &entry = entries()[id];
+  if (!entry.live) return true;
+  bool ok = true;
+  if (!entry.tempPath.empty()) {
+    ok = rename(entry.tempPath.c_str(), entry.finalPath.c_str()) == 0;
+    int error = errno;
+    retractTemporary(id);
+    if (!ok) unlink(entry.tempPath.c_str());
+    errno = error;
+  }
+  entry = Entry{};
+  return ok;
+}
+
+void commitAll() {
+  std::optional<SysError> firstFailure;
+  for (int id = 0; id < static_cast<int>(entries().size()); ++id) {
+    std::string name = entries()[id].given;
+    if (!commit(id) && !firstFailure) firstFailure.emplace(name + ": " + std::strerror(errno));
+  }
+  if (firstFailure) throw *firstFailure;
+}
+
+void dropAll() {
+  for (int id = 0; id < static_cast<int>(entries().size()); ++id)
+    drop(id);
+}
+
+void removeTemporaries() noexcept {
+  for (int id = 0; id < capacity; ++id)
+    if (temporaryPending[id].exchange(false, std::memory_order_acquire)) unlink(temporaryNames[id]);
+}
+
+namespace {
+
+void onEndingSignal(int signal) {
+  int saved = errno;
+  removeTemporaries();
+  struct sigaction fallback {};
+  fallback.sa_handler = SIG_DFL;
+  sigemptyset(&fallback.sa_mask);
+  sigaction(signal, &fallback, nullptr);
+  raise(signal);
+  errno = saved;
+}
+
+} // namespace
+
+void removeTemporariesOnSignals() {
+  for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGXFSZ, SIGXCPU, SIGALRM}) {
+    struct sigaction previous {};
+    sigaction(signal, nullptr, &previous);
+    // A signal the caller chose to ignore stays ignored.
+    if (previous.sa_handler == SIG_IGN) continue;
+    struct sigaction action {};
+    action.sa_handler = onEndingSignal;
+    sigemptyset(&action.sa_mask);
+    sigaction(signal, &action, nullptr);
+  }
+}
+
+} // namespace Main::OutputFiles

@@ -1,0 +1,288 @@
+// What a run leaves behind: a run that fails changes no file it was asked to
+// write, a run that succeeds replaces each output whole, an output never
+// lands on an input, and no temporary file stays.
+
+#include "varnel_run.h"
+
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <map>
+#include <thread>
+
+namespace driver_test {
+namespace {
+
+enum class State {
+  Same,   // what it held before the run
+  Absent, // not there
+  New,    // written by this run: not empty, not what it held before
+};
+
+struct FileState {
+  std::string name;
+  State state;
+};
+
+struct Case {
+  std::string name;
+  std::vector<std::string> args;
+  int status;
+  std::vector<FileState> files;
+  std::string message = {}; // found in what the run wrote to stderr or stdout
+};
+
+const char *const goodSource = "int x = 1;\nint *p = &x;\nint main(void) { return *p; }\n";
+
+// The same folder for every case: sources, an older fact file, names that
+// lead to a.c by another way.
+void populate(const Sandbox &box) {
+  box.write("a.c", goodSource);
+  box.write("b.c", "int y;\n");
+  box.write("bad.c", "int f( {\n");
+  box.write("old.pl", "old facts\n");
+  box.write("list.txt", "a.c\n");
+  box.write("vector.c", "typedef float v4 __attribute__((vector_size(16)));\nv4 x;\n");
+  box.write("sse.c", "#include <emmintrin.h>\nint main(void) { return 0; }\n");
+  box.write("range.c", "int f(int x) {\n  switch (x) {\n  case 0 ... 100000000:\n    return 1;\n"
+                       "  }\n  return 0;\n}\n");
+  box.write("call.c", "typedef int binop(int, int);\nint add(int a, int b) { return a + b; }\n"
+                      "binop *op = add;\nconst char *p = \"abc\";\n"
+                      "int main(void) { return op(1, 2); }\n");
+  fs::create_hard_link(box.path("a.c"), box.path("hard.c"));
+  fs::create_symlink("a.c", box.path("sym.c"));
+}
+
+// Temporaries are hidden files with ".varnel-" in their names.
+std::vector<std::string> temporaries(const fs::path &dir) {
+  std::vector<std::string> found;
+  for (const auto &entry : fs::recursive_directory_iterator(dir))
+    if (entry.path().filename().string().find(".varnel-") != std::string::npos)
+      found.push_back(entry.path().string());
+  return found;
+}
+
+void expectFiles(const Sandbox &box, const std::map<std::string, std::string> &before,
+                 const std::vector<FileState> &files, const std::string &label) {
+  for (const FileState &f : files) {
+    bool exists = fs::exists(box.path(f.name));
+    auto old = before.find(f.name);
+    switch (f.state) {
+    case State::Same:
+      ASSERT_NE(old, before.end()) << label << ": " << f.name;
+      EXPECT_TRUE(exists) << label << ": " << f.name;
+      EXPECT_EQ(box.read(f.name), old->second) << label << ": " << f.name;
+      break;
+    case State::Absent:
+      EXPECT_FALSE(exists) << label << ": " << f.name;
+      break;
+    case State::New:
+      EXPECT_TRUE(exists) << label << ": " << f.name;
+      EXPECT_NE(box.read(f.name), "") << label << ": " << f.name;
+      if (old != before.end()) EXPECT_NE(box.read(f.name), old->second) << label << ": " << f.name;
+      break;
+    }
+  }
+  EXPECT_EQ(temporaries(box.dir()), std::vector<std::string>{}) << label;
+}
+
+std::map<std::string, std::string> contents(const Sandbox &box) {
+  std::map<std::string, std::string> all;
+  for (const auto &entry : fs::directory_iterator(box.dir()))
+    if (entry.is_regular_file()) all[entry.path().filename().string()] = readFile(entry.path());
+  return all;
+}
+
+constexpr State Same = State::Same, Absent = State::Absent, New = State::New;
+
+TEST(AdversarialRuns, ExitStatusAndFilesAfterwards) {
+  const std::vector<Case> cases = {
+      // An output that is an input.
+      {"fact file over its input", {"a.c", "--out", "a.c"}, 2, {{"a.c", Same}}, "a.c"},
+      {"cil file over its input", {"--cilout", "a.c", "a.c"}, 2, {{"a.c", Same}}},
+      {"merged file over its input", {"--mergedout", "a.c", "a.c"}, 2, {{"a.c", Same}}},
+      {"globinit file over its input", {"--globinitout", "a.c", "a.c"}, 2, {{"a.c", Same}}},
+      {"varnel file over its input", {"--varnelout", "a.c", "a.c"}, 2, {{"a.c", Same}}},
+      {"log over its input", {"--log", "a.c", "a.c"}, 2, {{"a.c", Same}}},
+      {"parsed syntax over its input", {"--cabsonly", "a.c", "a.c"}, 2, {{"a.c", Same}}},
+      {"input spelled otherwise", {"--out", "./a.c", "a.c"}, 2, {{"a.c", Same}}},
+      {"input by a hard link", {"--out", "hard.c", "a.c"}, 2, {{"a.c", Same}, {"hard.c", Same}}},
+      {"input by a symbolic link", {"--out", "sym.c", "a.c"}, 2, {{"a.c", Same}}},
+      {"input from a list", {"--out", "a.c", "--extrafiles", "list.txt"}, 2, {{"a.c", Same}}},
+      // Two outputs in one file.
+      {"facts and C in one new file",
+       {"--out", "m.pl", "--cilout", "m.pl", "a.c"},
+       2,
+       {{"m.pl", Absent}},
+       "m.pl"},
+      {"facts and log in one file",
+       {"--out", "old.pl", "--log", "old.pl", "a.c"},
+       2,
+       {{"old.pl", Same}}},
+      {"special files named twice",
+       {"--out", "/dev/null", "--cilout", "/dev/null", "a.c"},
+       0,
+       {{"a.c", Same}}},
+      // Failed runs keep what was there.
+      {"bad option after the output", {"--out", "old.pl", "a.c", "--bogus"}, 2, {{"old.pl", Same}}},
+      {"syntax error in the second file",
+       {"--out", "old.pl", "a.c", "bad.c", "b.c"},
+       2,
+       {{"old.pl", Same}}},
+      {"missing input", {"--out", "old.pl", "missing.c"}, 2, {{"old.pl", Same}}},
+      {"no input", {"--out", "new.pl"}, 2, {{"new.pl", Absent}}},
+      {"log of a rejected command line", {"--log", "old.pl", "--bogus"}, 2, {{"old.pl", Same}}},
+      {"new log of a rejected command line",
+       {"--log", "run.log", "--bogus"},
+       2,
+       {{"run.log", Absent}}},
+      {"missing folder",
+       {"--out", "nodir/f.pl", "a.c"},
+       2,
+       {{"nodir", Absent}},
+       "Cannot open default file nodir/f.pl."},
+      // Runs that succeed replace their outputs.
+      {"facts replace the old ones", {"--out", "old.pl", "a.c"}, 0, {{"old.pl", New}}},
+      {"repeated output",
+       {"--out", "first.pl", "--out", "new.pl", "a.c"},
+       0,
+       {{"first.pl", Absent}, {"new.pl", New}}},
+      {"parsed syntax", {"--cabsonly", "syntax.c", "a.c"}, 2, {{"syntax.c", New}}},
+      {"log of a run", {"--log", "old.pl", "--stages", "a.c"}, 0, {{"old.pl", New}}},
+      // Types the model cannot hold, case ranges, the consistency check.
+      {"vector typedef",
+       {"--out", "old.pl", "vector.c"},
+       2,
+       {{"old.pl", Same}},
+       "Cannot represent vector types"},
+      {"SSE header", {"--out", "old.pl", "sse.c"}, 2, {{"old.pl", Same}}, "Cannot represent"},
+      {"case range too large",
+       {"--out", "old.pl", "range.c"},
+       2,
+       {{"old.pl", Same}},
+       "Case range too large: 100000001 values, at most 100000 can be expanded"},
+      {"check of a call through a function typedef",
+       {"--check", "--out", "old.pl", "call.c"},
+       0,
+       {{"old.pl", New}}},
+  };
+  for (const Case &c : cases) {
+    Sandbox box;
+    populate(box);
+    std::map<std::string, std::string> before = contents(box);
+    RunResult r = box.run(c.args);
+    std::string label = c.name + " (" + joined(c.args) + ")";
+    EXPECT_EQ(r.status, c.status) << label << "\n" << r.out << r.err.substr(0, 3000);
+    EXPECT_NE((r.err + r.out).find(c.message), std::string::npos) << label << "\n"
+                                                                  << r.out << r.err.substr(0, 3000);
+    expectFiles(box, before, c.files, label);
+  }
+}
+
+TEST(AdversarialRuns, ConflictMessageNamesBothFiles) {
+  Sandbox box;
+  populate(box);
+  RunResult r = box.run({"--out", "m.pl", "--cilout", "./m.pl", "a.c"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err, "Error: the default file m.pl and the cil file ./m.pl are the same file: "
+                   "nothing was written\n");
+  r = box.run({"--log", "hard.c", "a.c"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err, "Error: the log file hard.c is the input file a.c: nothing was written\n");
+}
+
+// A signal while the run waits for its input (a FIFO nobody writes) leaves
+// the old fact file and no temporary.
+TEST(AdversarialRuns, SignalsLeaveTheOldFile) {
+  for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    Sandbox box;
+    populate(box);
+    ASSERT_EQ(mkfifo(box.path("wait.c").c_str(), 0644), 0);
+    std::map<std::string, std::string> before = contents(box);
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      if (chdir(box.dir().c_str()) != 0) _exit(127);
+      execl(VARNEL_BINARY, "varnel", "--out", "old.pl", "--cilout", "new.c", "a.c", "wait.c",
+            static_cast<char *>(nullptr));
+      _exit(127);
+    }
+    // The temporaries exist once the command line is read.
+    for (int i = 0; i < 500 && temporaries(box.dir()).size() < 2; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(temporaries(box.dir()).size(), 2u) << strsignal(signal);
+    kill(pid, signal);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << strsignal(signal);
+    expectFiles(box, before, {{"old.pl", Same}, {"new.c", Absent}}, strsignal(signal));
+  }
+}
+
+// Writing fails half-way (a file-size limit stands in for a full disk).
+TEST(AdversarialRuns, WriteFailureLeavesTheOldFile) {
+  Sandbox box;
+  std::string big = "int main(void) {\n  int h = 0;\n";
+  for (int i = 0; i < 20000; ++i)
+    big += "  h = h + " + std::to_string(i % 7) + ";\n";
+  big += "  return h;\n}\n";
+  box.write("big.c", big);
+  box.write("old.pl", "old facts\n");
+  std::map<std::string, std::string> before = contents(box);
+  // Killed by SIGXFSZ, or, with it ignored, a failed write.
+  for (std::string ignore : {"", "trap '' XFSZ; "}) {
+    RunResult r = box.run({"--out", "old.pl", "big.c"},
+                          {"bash", "-c", ignore + "ulimit -f 64; exec \"$0\" \"$@\""});
+    EXPECT_TRUE(r.status == 128 + SIGXFSZ || r.status == 2) << ignore << r.status;
+    expectFiles(box, before, {{"old.pl", Same}}, "file size limit " + ignore);
+  }
+}
+
+// Two runs writing one fact file at once leave one complete file.
+TEST(AdversarialRuns, ConcurrentRunsLeaveOneCompleteFile) {
+  Sandbox box;
+  box.write("a.c", goodSource);
+  box.write("b.c", "int y = 2;\nint main(void) { return y; }\n");
+  ASSERT_EQ(box.run({"--out", "a.pl", "a.c"}).status, 0);
+  ASSERT_EQ(box.run({"--out", "b.pl", "b.c"}).status, 0);
+  std::string command = "cd '" + box.dir().string() + "' && for i in 1 2 3 4; do '" +
+                        VARNEL_BINARY + "' --out f.pl a.c & '" + VARNEL_BINARY +
+                        "' --out f.pl b.c & wait; done";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  std::string result = box.read("f.pl");
+  EXPECT_TRUE(result == box.read("a.pl") || result == box.read("b.pl")) << result;
+  EXPECT_EQ(temporaries(box.dir()), std::vector<std::string>{});
+}
+
+// Links are followed and stay links; special files are written in place;
+// permission bits of a replaced file are kept, a new file gets the mask's.
+TEST(AdversarialRuns, LinksSpecialFilesAndPermissions) {
+  Sandbox box;
+  box.write("a.c", goodSource);
+  fs::create_directory(box.path("real"));
+  box.write("real/f.pl", "old facts\n");
+  fs::permissions(box.path("real/f.pl"), fs::perms(0640));
+  fs::create_symlink("real/f.pl", box.path("link.pl"));
+  fs::create_symlink("real/none.pl", box.path("dangling.pl"));
+  ASSERT_EQ(mkfifo(box.path("pipe").c_str(), 0644), 0);
+
+  RunResult r = box.run(
+      {"--out", "link.pl", "--cilout", "dangling.pl", "--mergedout", "pipe", "--globinitout",
+       "new.c", "a.c"},
+      {"bash", "-c", "umask 027; cat pipe > from-pipe.c & \"$0\" \"$@\"; s=$?; wait; exit $s"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(fs::is_symlink(box.path("link.pl")));
+  EXPECT_TRUE(box.read("real/f.pl").starts_with("prog("));
+  EXPECT_EQ(fs::status(box.path("real/f.pl")).permissions(), fs::perms(0640));
+  EXPECT_TRUE(fs::is_symlink(box.path("dangling.pl")));
+  EXPECT_NE(box.read("real/none.pl").find("int main(void)"), std::string::npos);
+  EXPECT_EQ(fs::status(box.path("real/none.pl")).permissions(), fs::perms(0640));
+  EXPECT_TRUE(fs::is_fifo(box.path("pipe")));
+  EXPECT_NE(box.read("from-pipe.c").find("int main(void)"), std::string::npos);
+  EXPECT_EQ(fs::status(box.path("new.c")).permissions(), fs::perms(0640));
+  EXPECT_EQ(temporaries(box.dir()), std::vector<std::string>{});
+}
+
+} // namespace
+} // namespace driver_test

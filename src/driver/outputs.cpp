@@ -18,6 +18,7 @@ OutputSlot cilOutput("cil");
 OutputSlot mergerOutput("merger");
 OutputSlot globinitOutput("globinit");
 OutputSlot varnelOutput("varnel");
+OutputSlot detailOutput("detail");
 
 std::vector<std::string> inputFiles;
 
@@ -27,7 +28,7 @@ std::string logFileName; // of the log stream, when it is not standard error
 
 void resetOutputs() {
   for (OutputSlot *slot :
-       {&defaultOutput, &cilOutput, &mergerOutput, &globinitOutput, &varnelOutput}) {
+       {&defaultOutput, &cilOutput, &mergerOutput, &globinitOutput, &varnelOutput, &detailOutput}) {
     slot->stream = nullptr;
     slot->fileName.clear();
   }
@@ -129,7 +130,8 @@ void closeOutputs() {
     close(Errormsg::logChannel, logFileName);
     Errormsg::logChannel = stderr;
   }
-  for (OutputSlot *slot : {&cilOutput, &mergerOutput, &globinitOutput, &varnelOutput}) {
+  for (OutputSlot *slot :
+       {&cilOutput, &mergerOutput, &globinitOutput, &varnelOutput, &detailOutput}) {
     if (slot->stream) {
       close(slot->stream, slot->fileName);
       slot->stream = nullptr;

@@ -1,6 +1,6 @@
 #pragma once
 
-// The driver's files: the five output slots, the log stream, the input list
+// The driver's files: the output slots, the log stream, the input list
 // and the --extrafiles lists that add to it.
 
 #include <cstdio>
@@ -31,6 +31,7 @@ extern OutputSlot cilOutput;      // --cilout
 extern OutputSlot mergerOutput;   // --mergedout
 extern OutputSlot globinitOutput; // --globinitout
 extern OutputSlot varnelOutput;   // --varnelout
+extern OutputSlot detailOutput;   // --detailout, the detail facts
 
 // Source file names in the order the command line and the lists give them.
 extern std::vector<std::string> inputFiles;
@@ -63,7 +64,7 @@ void scan(std::string_view line);
 void checkWritten(OutputSlot &slot);
 
 // End of the run: closes the log when it is not standard error, then the cil,
-// merger, globinit and varnel outputs that are present. A slot that holds
+// merger, globinit, varnel and detail outputs that are present. A slot that holds
 // standard output is flushed, not closed. Throws SysError when data cannot be
 // written out.
 void closeOutputs();

@@ -155,8 +155,9 @@ problem(wrong_field(field_owner(E, Pos, Field, Comp))) :-
 problem(field_owner_of_no_lvalue(E)) :-
     field_owner(E, _, _, _),
     \+ expr(E, variable(_, _)), \+ expr(E, deref(_, _)).
-% Every statement of a body has a place, every expression a type.
-problem(no_loc(S)) :- detail_loaded, stmt_func(S, _), \+ loc(S, _, _, _).
+% Every statement of a function with a place has a place (the init function
+% is made by the system and has none), every expression a type.
+problem(no_loc(S)) :- detail_loaded, stmt_func(S, F), loc(F, _, _, _), \+ loc(S, _, _, _).
 problem(no_type(E)) :- detail_loaded, expr(E, _), \+ expr_type(E, _).
 problem(no_func(S, F)) :-
     detail_loaded, func(F, _, _, _, entry(S)), \+ stmt_func(S, F).

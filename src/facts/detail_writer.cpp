@@ -20,11 +20,12 @@ namespace {
 template <class... Cases> struct Overloaded : Cases... { using Cases::operator()...; };
 template <class... Cases> Overloaded(Cases...) -> Overloaded<Cases...>;
 
+// Facts are written record by record, so most relations are not together.
 const char *const kHeader =
     "% Detail facts: load together with the fact file of the same run.\n"
     ":- discontiguous loc/4, storage/2, defined_in/2, func_type/2, var_type/2, stmt_func/2,\n"
     "   stmt_parent/2, expr_type/2, field_owner/4, int_exact/3, char_const/2, float_exact/2,\n"
-    "   comp/3, comp_field/6, gave_up/2, gave_up_for_asm/1.\n";
+    "   typedef/2, comp/3, comp_field/6, enum_item/3, init/3, gave_up/2, gave_up_for_asm/1.\n";
 
 struct Place {
   int stmt;

@@ -59,7 +59,7 @@ check(V, Path, Value) :-
         format(string(X), "~w~s", [Name, P]),
         condition(X, Value, Cond)
     ->  c_string(X, Shown),
-        format("  values++;~n  if (!(~s)) { differ++; printf(\"differs: %s\\n\", \"~s\"); }~n",
+        format("  values++; if (!(~s)) { differ++; printf(\"differs: %s\\n\", \"~s\"); }~n",
                [Cond, Shown])
     ;   true
     ).

@@ -25,7 +25,8 @@ comp_asserts(C, Size, Align) :-
         format("_Static_assert(_Alignof(~w) == ~w, \"alignment of ~w\");~n", [T, Align, T]),
         forall(( comp_field(C, _, F, _, Bits, none),
                  integer(Bits),
-                 \+ sub_atom(F, 0, _, _, '___missing_field_name') ),
+                 \+ sub_atom(F, 0, _, _, '___missing_field_name'),
+                 \+ sub_atom(F, 0, _, _, '__annonCompField') ),
                ( Bytes is Bits // 8,
                  format("_Static_assert(__builtin_offsetof(~w, ~w) == ~w, \"offset of ~w.~w\");~n",
                         [T, F, Bytes, T, F]) ))

@@ -42,8 +42,12 @@ void noteDefinitions(const cil::File &file, const std::string &inputName) {
   Record *r = recorder();
   if (!r) return;
   for (const cil::Global *g : file.globals) {
-    if (g->kind == cil::Global::GVar) r->definedIn.emplace(g->varinfo, inputName);
-    if (g->kind == cil::Global::GFun) r->definedIn.emplace(g->fundec->svar, inputName);
+    const cil::Varinfo *v = g->kind == cil::Global::GVar   ? g->varinfo
+                            : g->kind == cil::Global::GFun ? g->fundec->svar
+                                                           : nullptr;
+    if (!v) continue;
+    r->definedIn.emplace(v, inputName);
+    if (v->vstorage != cil::Storage::Static) r->externalDefinedIn.emplace(v->vname, inputName);
   }
 }
 

@@ -54,6 +54,9 @@ struct Record {
   // The input file that defined each function and global, noted before the
   // files are merged.
   std::unordered_map<const cil::Varinfo *, std::string> definedIn;
+  // The same for names with external linkage: merging keeps one descriptor
+  // per such name, which may be another file's declaration.
+  std::unordered_map<std::string, std::string> externalDefinedIn;
 
   // Reports made since the current global began; the first is kept.
   std::string firstReport;

@@ -133,16 +133,27 @@ private:
     for (const FunSource &f : record_.funs)
       funOf_.try_emplace(f.dec, f.fun);
     for (const cil::Global *g : program_.globals) {
-      if (g->kind == cil::Global::GVar) defined_.insert(g->varinfo);
-      if (g->kind == cil::Global::GFun) defined_.insert(g->fundec->svar);
+      if (g->kind == cil::Global::GVar) {
+        defined_.insert(g->varinfo);
+        definitionLoc_.try_emplace(g->varinfo, g->loc);
+      }
+      if (g->kind == cil::Global::GFun) {
+        defined_.insert(g->fundec->svar);
+        definitionLoc_.try_emplace(g->fundec->svar, g->loc);
+      }
     }
   }
 
   void definedIn(char prefix, int n, const cil::Varinfo *v, const cil::Location &where) {
     if (!defined_.contains(v)) return;
-    auto input = record_.definedIn.find(v);
-    std::string_view file =
-        input != record_.definedIn.end() ? std::string_view(input->second) : where.file;
+    // The input noted before merging; else the file of the definition.
+    std::string_view file = where.file;
+    if (auto d = definitionLoc_.find(v); d != definitionLoc_.end()) file = d->second.file;
+    if (auto input = record_.definedIn.find(v); input != record_.definedIn.end())
+      file = input->second;
+    else if (auto named = record_.externalDefinedIn.find(v->vname);
+             v->vstorage != cil::Storage::Static && named != record_.externalDefinedIn.end())
+      file = named->second;
     if (file.empty()) return;
     buf_ += "defined_in(";
     id(prefix, n);
@@ -635,6 +646,7 @@ private:
   std::unordered_map<const cil::Varinfo *, const Ast::Var *> globalVar_;
   std::unordered_map<const cil::Fundec *, const Ast::Fun *> funOf_;
   std::unordered_set<const cil::Varinfo *> defined_;
+  std::unordered_map<const cil::Varinfo *, cil::Location> definitionLoc_;
 };
 
 } // namespace

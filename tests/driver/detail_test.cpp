@@ -144,6 +144,35 @@ TEST(DetailOutput, ConstantsAndGaps) {
     EXPECT_TRUE(holds(box, goal)) << goal;
 }
 
+// Merging renames the second file's static; the detail file still tells
+// which input defined what, and places the renamed function at its name.
+TEST(DetailOutput, MergedFilesKeepTheirDefinitions) {
+  if (!haveSwipl()) GTEST_SKIP() << "swipl is not installed";
+  Sandbox box;
+  box.write("a.c", "static int helper(int x) { return x + 1; }\n"
+                   "int twice(int);\n"
+                   "int counter = 3;\n"
+                   "int main(void) { return helper(twice(counter)); }\n");
+  box.write("b.c", "extern int counter;\n"
+                   "static int\n"
+                   "helper(int x) { return 2 * x; }\n"
+                   "int twice(int x) { counter++; return helper(x); }\n");
+  RunResult r = box.run({"--out", "facts.pl", "--detailout", "detail.pl", "a.c", "b.c"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(checkBoth(box), "");
+  const std::vector<std::string> goals = {
+      "func(F, fn_helper, _, _, _), defined_in(F, 'a.c'), loc(F, 'a.c', 1, 12)",
+      "func(F, fn_helper___0, _, _, _), defined_in(F, 'b.c'), loc(F, 'b.c', 3, 1), "
+      "storage(F, static)",
+      "func(F, fn_twice, _, _, _), defined_in(F, 'b.c'), storage(F, none)",
+      "forall((var(V, fn_twice), defined_in(V, D)), D == 'b.c'), var(V, fn_twice), "
+      "defined_in(V, _)",
+      "var(V, global_counter), defined_in(V, 'a.c'), init(V, [], int(3))",
+  };
+  for (const std::string &goal : goals)
+    EXPECT_TRUE(holds(box, goal)) << goal;
+}
+
 // Random globals: the layouts the detail file states compile as static
 // assertions against the same source with gcc -m32, and the values it states
 // equal what the compiled program holds.

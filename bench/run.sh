@@ -4,7 +4,9 @@
 # on real programs: the SQLite amalgamation, jimsh0.c (a one-file Tcl
 # interpreter), Lua 5.4 merged from its files, and SQLite with jimsh0 merged
 # into one program. Prints a Markdown table: median wall time of each tool
-# over RUNS runs, their ratio, peak memory of each and the fact file's size.
+# over RUNS runs, their ratio, peak memory of each and the fact file's size,
+# then what asking for the detail file (--detailout) adds to varnel's time
+# and peak memory, and the detail file's size.
 #
 #   usage: bench/run.sh [VARNEL]     (default: build/varnel)
 #   env:   RUNS (default 5), CORPORA_CACHE (where the fetch scripts keep sources)
@@ -66,18 +68,25 @@ bench() {
   done
   shift
   measure "$work/$name.varnel" "$varnel" --out "$work/$name.pl" "${flags[@]}" "$@"
+  measure "$work/$name.detail" "$varnel" --out "$work/$name.d.pl" --detailout "$work/$name.detail.pl" \
+    "${flags[@]}" "$@"
   measure "$work/$name.clang" clang-19 --target=i386-linux-gnu -fsyntax-only -w "${flags[@]}" "$@"
-  local vt ct vm cm size
+  local vt ct vm cm size dt dm dsize
   vt=$(cut -d' ' -f1 "$work/$name.varnel.times" | median)
   ct=$(cut -d' ' -f1 "$work/$name.clang.times" | median)
   vm=$(peak <"$work/$name.varnel.times")
   cm=$(peak <"$work/$name.clang.times")
   size=$(stat -c %s "$work/$name.pl")
+  dt=$(cut -d' ' -f1 "$work/$name.detail.times" | median)
+  dm=$(peak <"$work/$name.detail.times")
+  dsize=$(stat -c %s "$work/$name.detail.pl")
   time_of[$name]=$vt
   mem_of[$name]=$vm
-  awk -v n="$name" -v vt="$vt" -v ct="$ct" -v vm="$vm" -v cm="$cm" -v s="$size" 'BEGIN {
-    printf "| %s | %.2f | %.2f | %.2f | %.0f | %.0f | %.2f | %.1f |\n",
-      n, vt, ct, vt / ct, vm / 1024, cm / 1024, vm / cm, s / 1048576 }'
+  awk -v n="$name" -v vt="$vt" -v ct="$ct" -v vm="$vm" -v cm="$cm" -v s="$size" \
+    -v dt="$dt" -v dm="$dm" -v ds="$dsize" 'BEGIN {
+    printf "| %s | %.2f | %.2f | %.2f | %.0f | %.0f | %.2f | %.1f | %+.0f%% | %+.0f%% | %.1f |\n",
+      n, vt, ct, vt / ct, vm / 1024, cm / 1024, vm / cm, s / 1048576,
+      100 * (dt - vt) / vt, 100 * (dm - vm) / vm, ds / 1048576 }'
   if ! swipl --on-error=status "$root/tools/check_facts.pl" -- "$work/$name.pl" >"$work/$name.check" 2>&1; then
     head -n 20 "$work/$name.check" >&2
     echo "bench: the fact file of $name fails the referential check" >&2
@@ -85,8 +94,8 @@ bench() {
   fi
 }
 
-echo "| input | varnel s | clang s | time ratio | varnel MB | clang MB | memory ratio | facts MB |"
-echo "|---|---|---|---|---|---|---|---|"
+echo "| input | varnel s | clang s | time ratio | varnel MB | clang MB | memory ratio | facts MB | detail time | detail memory | detail MB |"
+echo "|---|---|---|---|---|---|---|---|---|---|---|"
 bench sqlite -- "$sqlite/sqlite3.c"
 bench jimsh0 -- "$jim"
 bench lua -D LUA_COMPAT_5_3 -D LUA_USE_POSIX -- "${luafiles[@]}"

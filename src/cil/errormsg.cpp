@@ -2,6 +2,7 @@
 // current location and the settings flags.
 
 #include "cil/errormsg.h"
+#include "cil/report_observer.h"
 
 #include <string>
 #include <vector>
@@ -29,8 +30,11 @@ void put(const std::string &text) {
 
 } // namespace
 
+void (*reportObserver)(const std::string &line) = nullptr;
+
 // Shared by both families: the message line, then (when asked) the context.
 void report(const std::string &line, bool withContext) {
+  if (reportObserver) reportObserver(line);
   put("\n" + line + "\n");
   if (withContext)
     showContext();

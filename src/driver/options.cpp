@@ -320,6 +320,12 @@ std::vector<OptionEntry> buildOptionTable() {
           "-U",
           [](const std::string &name) { Frontc::options.preprocessorArgs.push_back("-U" + name); },
           "<name>: undefine a preprocessor macro"),
+
+      // Options of this tool that the listing above does not have; new ones
+      // go at the end of this section, before -help and --help.
+      heading("\n\t\tAdditional Options\n"),
+      text("--detailout", toSlot(detailOutput),
+           "the name of the file of detail facts: locations, types, layouts and values"),
   };
   return table;
 }

@@ -33,6 +33,7 @@ OutputSlot cilOutput("cil");
 OutputSlot mergerOutput("merger");
 OutputSlot globinitOutput("globinit");
 OutputSlot varnelOutput("varnel");
+OutputSlot detailOutput("detail");
 
 std::vector<std::string> inputFiles;
 

@@ -1,6 +1,6 @@
 #pragma once
 
-// The driver's files: the five output slots, the log stream, the input list
+// The driver's files: the output slots, the log stream, the input list
 // and the --extrafiles lists that add to it.
 
 #include <cstdio>
@@ -34,6 +34,7 @@ extern OutputSlot cilOutput;      // --cilout
 extern OutputSlot mergerOutput;   // --mergedout
 extern OutputSlot globinitOutput; // --globinitout
 extern OutputSlot varnelOutput;   // --varnelout
+extern OutputSlot detailOutput;   // --detailout, the detail facts
 
 // Source file names in the order the command line and the lists give them.
 extern std::vector<std::string> inputFiles;

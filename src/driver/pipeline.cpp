@@ -10,6 +10,7 @@
 #include "cil/settings.h"
 #include "driver/options.h"
 #include "driver/outputs.h"
+#include "facts/detail_record.h"
 #include "frontc/frontc.h"
 
 namespace Main {
@@ -54,11 +55,16 @@ void main(const std::vector<std::string> &args) {
   // The front end expresses && and || as control flow, never as operators.
   resetSettings();
   resetOutputs();
+  Detail::stopRecording();
   Frontc::options = Frontc::Options{};
   const std::vector<OptionEntry> table = buildOptionTable();
   Stats::reset();
   readCommandLine(table, args, recordFile, usageLine);
   acceptOutputs();
+  if (detailOutput.stream) {
+    if (!doVarnel) Errormsg::error("--detailout needs the translation to AST, which is off\n");
+    Detail::startRecording();
+  }
 
   cil::initCIL();
   addVarargsBuiltins();
@@ -66,8 +72,10 @@ void main(const std::vector<std::string> &args) {
   logStage("Stage 1: Parsing\n");
   std::vector<std::unique_ptr<cil::File>> files;
   Stats::time("parsing", [&] {
-    for (const std::string &name : inputFiles)
+    for (const std::string &name : inputFiles) {
       files.push_back(parseOneFile(name));
+      Detail::noteDefinitions(*files.back(), name);
+    }
   });
 
   bool cilOutputPending = false;

@@ -4,6 +4,7 @@
 #include "driver/pipeline.h"
 #include "driver/strip_asm.h"
 #include "facts/ast.h"
+#include "facts/detail_writer.h"
 #include "facts/print_ast.h"
 #include "globinit/globinit.h"
 #include "translate/cil_to_ast.h"
@@ -38,6 +39,13 @@ void runBackEndStages(std::unique_ptr<cil::File> program) {
   if (defaultOutput.stream) {
     Stats::time("dumpModule", [&] { PrintAst::dumpModule(defaultOutput.stream, *module); });
     checkWritten(defaultOutput);
+  }
+  // After the fact file, whose records it names.
+  if (detailOutput.stream && Detail::recorder()) {
+    Stats::time("detail", [&] {
+      Detail::write(detailOutput.stream, *module, *translatedFile, *Detail::recorder());
+    });
+    checkWritten(detailOutput);
   }
 }
 

@@ -5,6 +5,7 @@
 
 #include "cil/cil.h"
 #include "cil/printer.h"
+#include "facts/detail_record.h"
 #include "facts/escape.h"
 
 namespace CilToAst {
@@ -86,7 +87,9 @@ const Ast::Expr *transExp(const cil::Exp *e) {
     return found;
   }
   try {
-    const Ast::Expr *result = buildExpr(e, dropCasts(e));
+    const cil::Exp *x = dropCasts(e);
+    const Ast::Expr *result = buildExpr(e, x);
+    Detail::expr(result, x);
     // Under e itself, casts included: (long)x and x share one Expr.
     st.exprMemo.insert(e, result);
     return result;
@@ -122,6 +125,7 @@ const Ast::Expr *transLval(const cil::Lval *lv) {
     result = placeExpr(Ast::DerefExpr{pointer, transOffset(lv->offset)});
   }
   st.lvalMemo.insert(lv, result);
+  Detail::lval(result, lv);
   return result;
 }
 

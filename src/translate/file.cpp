@@ -6,6 +6,7 @@
 #include "cil/cfg.h"
 #include "cil/cil.h"
 #include "cil/settings.h"
+#include "facts/detail_record.h"
 
 namespace CilToAst {
 
@@ -57,6 +58,7 @@ Translated doFile(cil::File &file) {
 }
 
 void doGlobal(cil::Global *g) {
+  Detail::beginGlobal();
   try {
     switch (g->kind) {
     case cil::Global::GVarDecl:
@@ -75,6 +77,7 @@ void doGlobal(cil::Global *g) {
   } catch (...) {
     // Reported by the steps that failed; the next global goes on.
     Errormsg::hadErrors = true;
+    Detail::gaveUp(g);
   }
 }
 
@@ -83,7 +86,9 @@ const Ast::Var *transGlobal(cil::Varinfo *v, bool isDecl, const cil::Location &l
   if (tracing())
     trace(std::string(isDecl ? "Transforming GVarDecl(" : "Transforming GVar(") + v->vname +
           ") at " + cil::d_loc(loc) + "\n");
-  return transVarinfo(true, false, v);
+  const Ast::Var *var = transVarinfo(true, false, v);
+  Detail::var(var, v);
+  return var;
 }
 
 Ast::Fun *transFun(cil::Fundec *d, const cil::Location &loc) {
@@ -95,14 +100,20 @@ Ast::Fun *transFun(cil::Fundec *d, const cil::Location &loc) {
   const bool isEntryPoint = d->svar->vname == cil::entryPointName;
   const Ast::Var *var = transVarinfo(true, true, d->svar);
   Ast::Fun *fun = st.currentModule->funs.push_front(Ast::make_fun(var->name));
+  Detail::var(var, d->svar);
+  Detail::fun(fun, d, loc);
 
   LocalScope locals;
   cil::prepareCFG(st.fileArena ? *st.fileArena : programNodesOutsideAFile(), d);
-  for (const cil::Varinfo *p : d->sformals)
+  for (const cil::Varinfo *p : d->sformals) {
     fun->formals.push_back(transVarinfo(false, false, p));
+    Detail::var(fun->formals.back(), p);
+  }
   // slocals as prepareCFG left it.
-  for (const cil::Varinfo *x : d->slocals)
+  for (const cil::Varinfo *x : d->slocals) {
     fun->locals.push_back(transVarinfo(false, false, x));
+    Detail::var(fun->locals.back(), x);
+  }
   compactBody(*d->sbody);
   fun->entry = transBlock(*d->sbody);
   if (isEntryPoint) st.currentModule->entry = fun->entry;

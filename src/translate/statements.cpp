@@ -5,6 +5,7 @@
 
 #include "cil/cil.h"
 #include "cil/printer.h"
+#include "facts/detail_record.h"
 
 namespace CilToAst {
 
@@ -235,6 +236,7 @@ const Ast::Stmt *transStmt(cil::Stmt *s) {
   if (tracing()) traceStmt(s);
   if (const Ast::Stmt *found = st.stmtMemo.find(s)) {
     if (tracing()) traceFoundStmt(s);
+    Detail::stmtPlace(found, s);
     return found;
   }
   try {
@@ -246,6 +248,7 @@ const Ast::Stmt *transStmt(cil::Stmt *s) {
       if (auto landing = st.landingsUnderWay.extract(s))
         st.landings.try_emplace(result, landing.mapped());
     st.stmtMemo.insert(s, result);
+    Detail::stmtPlace(result, s);
     return result;
   } catch (...) {
     reportStmtFailure();
@@ -259,7 +262,9 @@ const Ast::Stmt *transInstr(const cil::Instr *i) {
     case cil::Instr::Set: {
       const Ast::Expr *rhs = transExp(i->exp);
       const Ast::Expr *lhs = transLval(i->lval);
-      return placeStmt(Ast::AssignStmt{lhs, rhs});
+      const Ast::Stmt *assign = placeStmt(Ast::AssignStmt{lhs, rhs});
+      Detail::instrPlace(assign, i);
+      return assign;
     }
     case cil::Instr::Call: {
       const Ast::Expr *result = i->lval ? transLval(i->lval) : nullptr;
@@ -268,7 +273,9 @@ const Ast::Stmt *transInstr(const cil::Instr *i) {
       args.reserve(i->args.size());
       for (const cil::Exp *arg : i->args)
         args.push_back(transExp(arg));
-      return placeStmt(Ast::CallStmt{result, callee, std::move(args)});
+      const Ast::Stmt *call = placeStmt(Ast::CallStmt{result, callee, std::move(args)});
+      Detail::instrPlace(call, i);
+      return call;
     }
     case cil::Instr::Asm:
       break;

@@ -1,0 +1,212 @@
+// The detail file: asked for with --detailout, written after the fact file by
+// the same run, and joined to it by the fact file's ids in SWI-Prolog.
+
+#include "generated_globals.h"
+#include "run_program.h"
+#include "varnel_run.h"
+
+#include <regex>
+
+namespace driver_test {
+namespace {
+
+bool haveSwipl() {
+  return std::system("command -v swipl >/dev/null 2>&1") == 0;
+}
+
+// Whether `goal` holds once the fact file and the detail file are loaded.
+bool holds(const Sandbox &box, const std::string &goal) {
+  box.write("query.pl", "ok :- " + goal + ".\n");
+  std::string command = "cd '" + box.dir().string() +
+                        "' && swipl -q -g \"load_files([facts, detail, query], [silent(true)]), "
+                        "(ok -> halt(0) ; halt(1))\" -t 'halt(2)' >/dev/null 2>&1";
+  return std::system(command.c_str()) == 0;
+}
+
+// Runs a shell command in the sandbox; its status and what it printed.
+std::pair<int, std::string> shell(const Sandbox &box, const std::string &command) {
+  std::string log;
+  int status = -1;
+  if (FILE *p = popen(("cd '" + box.dir().string() + "' && " + command + " 2>&1").c_str(), "r")) {
+    char buffer[4096];
+    std::size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0)
+      log.append(buffer, n);
+    status = pclose(p);
+  }
+  return {status, log};
+}
+
+std::string tool(const std::string &name) {
+  return "'" + std::string(VARNEL_SOURCE_DIR) + "/tools/" + name + "'";
+}
+
+std::string checkBoth(const Sandbox &box) {
+  auto [status, log] =
+      shell(box, "swipl --on-error=status " + tool("check_facts.pl") + " -- facts.pl detail.pl");
+  return status == 0 ? "" : "the files fail the check:\n" + log;
+}
+
+TEST(DetailOutput, IsAnErrorWithoutTranslation) {
+  Sandbox box;
+  box.write("a.c", "int main(void) { return 0; }\n");
+  RunResult r = box.run({"--noVarnel", "--detailout", "detail.pl", "a.c"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.err.find("--detailout needs the translation to AST"), std::string::npos) << r.err;
+}
+
+TEST(DetailOutput, LeavesTheFactFileAsItIsAndGoesToStandardOutput) {
+  Sandbox box;
+  box.write("shapes.c", sourceFile("examples/shapes.c"));
+  RunResult plain = box.run({"--out", "plain.pl", "shapes.c"});
+  ASSERT_EQ(plain.status, 0) << plain.err;
+  RunResult both = box.run({"--out", "facts.pl", "--detailout", "-", "shapes.c"});
+  ASSERT_EQ(both.status, 0) << both.err;
+  EXPECT_EQ(box.read("plain.pl"), box.read("facts.pl"));
+  EXPECT_NE(both.out.find("\nstmt_func(s"), std::string::npos);
+}
+
+// The example of the documentation, with its pointer globals kept as
+// initialisers: every relation on a line whose answer the source shows.
+TEST(DetailOutput, ExampleFactsJoinTheFactFile) {
+  if (!haveSwipl()) GTEST_SKIP() << "swipl is not installed";
+  Sandbox box;
+  box.write("shapes.c", sourceFile("examples/shapes.c"));
+  RunResult r =
+      box.run({"--noGlobInit", "--out", "facts.pl", "--detailout", "detail.pl", "shapes.c"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(checkBoth(box), "");
+  const std::vector<std::string> goals = {
+      // where
+      "func(F, fn_main, _, _, _), loc(F, 'shapes.c', 26, 5)",
+      "func(F, fn_area, _, _, _), loc(F, 'shapes.c', 13, 12)",
+      "var(V, global_shapes), loc(V, 'shapes.c', 9, 21)",
+      "var(V, local_main_total), loc(V, 'shapes.c', 27, _)",
+      // every statement of area lies on its lines, the returns on theirs
+      "func(F, fn_area, _, _, _), forall(stmt_func(S, F), (loc(S, _, L, _), L >= 13, L =< 24))",
+      "func(F, fn_area, _, _, _), aggregate_all(count, (stmt_func(S, F), stmt(S, return(_)), "
+      "loc(S, _, L, _), member(L, [16, 18, 20, 22])), 4)",
+      // structure
+      "func(F, fn_main, _, _, entry(E)), stmt_func(E, F), \\+ stmt_parent(E, _)",
+      "stmt(W, while(_, B)), stmt_parent(B, W)",
+      // types
+      "func(F, fn_area, _, _, _), func_type(F, func(int(int), [ptr(const(struct(shape)))], "
+      "false))",
+      "var(V, global_names), var_type(V, array(ptr(const(int(char))), 3))",
+      "comp(struct(shape), 12, 4)",
+      "comp_field(struct(shape), 1, kind, int(int), 0, none)",
+      "comp_field(struct(shape), 3, h, int(int), 64, none)",
+      "expr(E, deref(_, [field(kind)])), field_owner(E, 1, kind, struct(shape)), "
+      "expr_type(E, int(int))",
+      // storage and files
+      "func(F, fn_area, _, _, _), storage(F, static), defined_in(F, 'shapes.c')",
+      "func(F, fn_main, _, _, _), storage(F, none)",
+      "var(V, fn_printf), storage(V, extern), \\+ defined_in(V, _)",
+      // values
+      "var(V, global_shapes), init(V, [index(1), field(h)], int(5))",
+      "var(V, global_first), var(S, global_shapes), init(V, [], addr(S, [index(0)]))",
+      "var(V, global_names), init(V, [index(2)], string(triangle))",
+  };
+  for (const std::string &goal : goals)
+    EXPECT_TRUE(holds(box, goal)) << goal;
+}
+
+// What the fact file's constants lose, and what translation gave up.
+TEST(DetailOutput, ConstantsAndGaps) {
+  if (!haveSwipl()) GTEST_SKIP() << "swipl is not installed";
+  Sandbox box;
+  box.write("k.c", "long long big;\n"
+                   "unsigned u;\n"
+                   "double d, e;\n"
+                   "char c;\n"
+                   "int main(void) {\n"
+                   "  big = 2147483647;\n"
+                   "  u = 4294967295u;\n"
+                   "  d = 0.30000000000000004;\n"
+                   "  e = 1e999;\n"
+                   "  c = 'a';\n"
+                   "  return 0;\n"
+                   "}\n"
+                   "void spin(void) { __asm__ volatile(\"nop\"); }\n");
+  RunResult r = box.run({"--out", "facts.pl", "--detailout", "detail.pl", "k.c"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(checkBoth(box), "");
+  const std::vector<std::string> goals = {
+      "int_exact(E, 2147483647, int(longlong)), expr(E, number(-1))",
+      "int_exact(E, 4294967295, int(uint))",
+      "float_exact(E, X), X =:= 0.30000000000000004, expr(E, number(Y)), Y =\\= X",
+      "float_exact(E, X), X =:= inf, expr(E, number(inf))",
+      "char_const(E, 97), expr(E, string(a))",
+      "func(F, fn_spin, _, _, _), gave_up(F, T), sub_atom(T, _, _, _, 'Asm'), "
+      "gave_up_for_asm(F)",
+  };
+  for (const std::string &goal : goals)
+    EXPECT_TRUE(holds(box, goal)) << goal;
+}
+
+// Merging renames the second file's static; the detail file still tells
+// which input defined what, and places the renamed function at its name.
+TEST(DetailOutput, MergedFilesKeepTheirDefinitions) {
+  if (!haveSwipl()) GTEST_SKIP() << "swipl is not installed";
+  Sandbox box;
+  box.write("a.c", "static int helper(int x) { return x + 1; }\n"
+                   "int twice(int);\n"
+                   "int counter = 3;\n"
+                   "int main(void) { return helper(twice(counter)); }\n");
+  box.write("b.c", "extern int counter;\n"
+                   "static int\n"
+                   "helper(int x) { return 2 * x; }\n"
+                   "int twice(int x) { counter++; return helper(x); }\n");
+  RunResult r = box.run({"--out", "facts.pl", "--detailout", "detail.pl", "a.c", "b.c"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(checkBoth(box), "");
+  const std::vector<std::string> goals = {
+      "func(F, fn_helper, _, _, _), defined_in(F, 'a.c'), loc(F, 'a.c', 1, 12)",
+      "func(F, fn_helper___0, _, _, _), defined_in(F, 'b.c'), loc(F, 'b.c', 3, 1), "
+      "storage(F, static)",
+      "func(F, fn_twice, _, _, _), defined_in(F, 'b.c'), storage(F, none)",
+      "forall((var(V, fn_twice), defined_in(V, D)), D == 'b.c'), var(V, fn_twice), "
+      "defined_in(V, _)",
+      "var(V, global_counter), defined_in(V, 'a.c'), init(V, [], int(3))",
+  };
+  for (const std::string &goal : goals)
+    EXPECT_TRUE(holds(box, goal)) << goal;
+}
+
+// Random globals: the layouts the detail file states compile as static
+// assertions against the same source with gcc -m32, and the values it states
+// equal what the compiled program holds.
+TEST(DetailOutput, GeneratedGlobalsLayoutsAndValuesMatchGcc) {
+  if (!haveSwipl()) GTEST_SKIP() << "swipl is not installed";
+  for (unsigned seed = 1; seed <= 4; ++seed) {
+    Sandbox box;
+    const std::string source = varnel_test::Generator(seed).program();
+    box.write("g.c", source);
+    RunResult r = box.run({"--noGlobInit", "--out", "facts.pl", "--detailout", "detail.pl", "g.c"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(checkBoth(box), "") << source;
+
+    auto [asserts, assertLog] =
+        shell(box, "{ echo '#include \"g.c\"'; swipl " + tool("layout_asserts.pl") +
+                       " -- detail.pl; } >layout.c && grep -c _Static_assert layout.c && "
+                       "gcc -m32 -w -fsyntax-only layout.c");
+    EXPECT_EQ(asserts, 0) << assertLog << source;
+    EXPECT_GT(std::atoi(assertLog.c_str()), 0) << "no layout was asserted";
+
+    auto [made, checks] = shell(box, "swipl " + tool("init_checks.pl") +
+                                         " -- facts.pl detail.pl >checks.c && "
+                                         "cat g.c checks.c >checked.c");
+    ASSERT_EQ(made, 0) << checks;
+    std::string output =
+        varnel_test::buildAndRun(box.path("checked").string(), {box.path("checked.c").string()});
+    std::smatch counts;
+    ASSERT_TRUE(
+        std::regex_search(output, counts, std::regex("init check: (\\d+) values, (\\d+) differ")))
+        << output;
+    EXPECT_GT(std::stoi(counts[1]), 20) << output;
+    EXPECT_EQ(counts[2], "0") << output << source;
+  }
+}
+
+} // namespace
+} // namespace driver_test

@@ -10,6 +10,7 @@
 #include "cil/settings.h"
 #include "driver/options.h"
 #include "driver/outputs.h"
+#include "driver/project_inputs.h"
 #include "frontc/frontc.h"
 
 namespace Main {
@@ -58,6 +59,7 @@ void main(const std::vector<std::string> &args) {
   const std::vector<OptionEntry> table = buildOptionTable();
   Stats::reset();
   readCommandLine(table, args, recordFile, usageLine);
+  takeInputsFromDatabase();
   acceptOutputs();
 
   cil::initCIL();

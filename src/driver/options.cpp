@@ -28,6 +28,7 @@ bool stripASM = false;
 bool printStages = false;
 bool printStats = false;
 std::string libDir;
+std::string compilationDatabase;
 
 void resetSettings() {
   doMerge = doGlobInit = doVarnel = true;
@@ -36,6 +37,7 @@ void resetSettings() {
   Rmtmps::keepUnused = false;
   cil::doCheck = false;
   libDir.clear();
+  compilationDatabase.clear();
   cil::entryPointName = "main";
   // The C this program writes is meant to be read again, by this program
   // too: tool pragmas stay pragmas (a drune pragma keeps working) and casts
@@ -149,6 +151,12 @@ void cabsOnlyOption(const std::string &fileName) {
   };
 }
 
+void versionOption() {
+  std::printf("varnel %s\nbuilt with %s\n", VARNEL_VERSION, Frontc::clangVersion().c_str());
+  std::fflush(stdout);
+  throw CommandLineExit{0};
+}
+
 [[noreturn]] void unsupported(const std::string &option) {
   throw OptionRejected("option `" + option + "' is not supported");
 }
@@ -170,6 +178,28 @@ OptionEntry text(std::string key, std::function<void(const std::string &)> actio
 
 OptionEntry integer(std::string key, std::function<void(long long)> action, std::string help) {
   return OptionEntry{std::move(key), ArgKind::Integer, {}, {}, std::move(action), std::move(help)};
+}
+
+// A text option whose argument may also be glued to its key.
+OptionEntry joinedText(std::string key, Joining joining,
+                       std::function<void(const std::string &)> action, std::string help) {
+  OptionEntry entry = text(std::move(key), std::move(action), std::move(help));
+  entry.joining = joining;
+  return entry;
+}
+
+// Hands the option to the preprocessor as Clang spells it: glued to the key,
+// or as two words.
+std::function<void(const std::string &)> preprocessorFlag(std::string key, bool separate = false) {
+  return [key, separate](const std::string &value) {
+    std::vector<std::string> &args = Frontc::options.preprocessorArgs;
+    if (separate) {
+      args.push_back(key);
+      args.push_back(value);
+    } else {
+      args.push_back(key + value);
+    }
+  };
 }
 
 std::function<void(const std::string &)> toSlot(OutputSlot &slot) {
@@ -308,24 +338,31 @@ std::vector<OptionEntry> buildOptionTable() {
       flag(
           "--printProtos", [] { unsupported("--printProtos"); },
           ": print prototypes to safec.proto.h"),
-      text(
-          "-I",
-          [](const std::string &dir) { Frontc::options.preprocessorArgs.push_back("-I" + dir); },
-          "<dir>: add a directory to the preprocessor's include search path"),
-      text(
-          "-D",
-          [](const std::string &def) { Frontc::options.preprocessorArgs.push_back("-D" + def); },
-          "<name[=value]>: define a preprocessor macro"),
-      text(
-          "-U",
-          [](const std::string &name) { Frontc::options.preprocessorArgs.push_back("-U" + name); },
-          "<name>: undefine a preprocessor macro"),
+      joinedText("-I", Joining::Either, preprocessorFlag("-I"),
+                 "<dir>: add a directory to the preprocessor's include search path"),
+      joinedText("-D", Joining::Either, preprocessorFlag("-D"),
+                 "<name[=value]>: define a preprocessor macro"),
+      joinedText("-U", Joining::Either, preprocessorFlag("-U"),
+                 "<name>: undefine a preprocessor macro"),
+      joinedText("-include", Joining::Either, preprocessorFlag("-include", true),
+                 "<file>: include the file before the first line of every source file"),
+      joinedText("-isystem", Joining::Either, preprocessorFlag("-isystem", true),
+                 "<dir>: add a directory to the system include search path"),
+      joinedText("-std=", Joining::JoinedOnly, preprocessorFlag("-std="),
+                 "<std>: read the sources as the C standard std (c99, gnu11, ...)"),
 
       // Options of this tool that the listing above does not have; new ones
       // go at the end of this section, before -help and --help.
       heading("\n\t\tAdditional Options\n"),
-      text("--detailout", toSlot(detailOutput),
-           "the name of the file of detail facts: locations, types, layouts and values"),
+      text(
+          "--detailout", toSlot(detailOutput),
+          "the name of the file of detail facts: locations, types, layouts and values"),
+      text(
+          "--compdb", [](const std::string &file) { compilationDatabase = file; },
+          "<file>: parse the files of a compile_commands.json (or of the one in a folder) with "
+          "their own flags; the source files named select some of them"),
+      flag("--version", versionOption,
+           "print the version of varnel and of the Clang it is built with"),
   };
   return table;
 }
@@ -380,10 +417,27 @@ void readCommandLine(const std::vector<OptionEntry> &table, const std::vector<st
     }
     const OptionEntry *entry = nullptr;
     for (const OptionEntry &candidate : table)
-      if (!candidate.key.empty() && candidate.key == arg) {
+      if (!candidate.key.empty() && candidate.key == arg &&
+          candidate.joining != Joining::JoinedOnly) {
         entry = &candidate;
         break;
       }
+    if (!entry) {
+      // The argument glued to the key: the longest key that fits.
+      const OptionEntry *glued = nullptr;
+      for (const OptionEntry &candidate : table)
+        if (candidate.joining != Joining::Separate && arg.size() > candidate.key.size() &&
+            arg.starts_with(candidate.key) && (!glued || candidate.key.size() > glued->key.size()))
+          glued = &candidate;
+      if (glued) {
+        try {
+          glued->onText(arg.substr(glued->key.size()));
+        } catch (const OptionRejected &rejection) {
+          fail(program + ": " + rejection.message + ".\n");
+        }
+        continue;
+      }
+    }
     if (!entry) {
       if (arg == "-help" || arg == "--help") {
         std::fputs(usageListing(table, usage).c_str(), stderr);

@@ -20,9 +20,10 @@ extern bool doGlobInit;
 extern bool doVarnel;
 extern bool stripASM;
 
-extern bool printStages;   // --stages
-extern bool printStats;    // --stats
-extern std::string libDir; // --libdir (consulted by nothing)
+extern bool printStages;                // --stages
+extern bool printStats;                 // --stats
+extern std::string libDir;              // --libdir (consulted by nothing)
+extern std::string compilationDatabase; // --compdb
 // --check, --entryPoint and --keepunused set cil::doCheck,
 // cil::entryPointName and Rmtmps::keepUnused.
 
@@ -47,6 +48,10 @@ long long maxRecursionFromHere();
 
 enum class ArgKind { None, Text, Integer };
 
+// Where a text argument may be: the next command-line word, or also glued to
+// the key in the same word ("-Idir"), or only there ("-std=c99").
+enum class Joining { Separate, Either, JoinedOnly };
+
 struct OptionEntry {
   std::string key; // empty for a section heading
   ArgKind kind = ArgKind::None;
@@ -55,6 +60,7 @@ struct OptionEntry {
   std::function<void(const std::string &)> onText;
   std::function<void(long long)> onInteger;
   std::string help;
+  Joining joining = Joining::Separate;
 };
 
 // An action's refusal of its argument; the reader reports it as
@@ -81,7 +87,9 @@ std::vector<OptionEntry> buildOptionTable();
 std::string usageListing(const std::vector<OptionEntry> &table, const std::string &usage);
 
 // Reads args[1..] (args[0] is the program name) against the table; every
-// argument that is not an option goes to `anonymous`. Throws CommandLineExit
+// argument that is not an option goes to `anonymous`. A word that is no key
+// but starts with the key of an entry that takes its argument joined is that
+// option with the rest of the word (the longest such key wins). Throws CommandLineExit
 // after writing the message and usage listing of a bad command line, or the
 // listing alone for -help/--help.
 void readCommandLine(const std::vector<OptionEntry> &table, const std::vector<std::string> &args,

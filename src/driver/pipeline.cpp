@@ -11,6 +11,7 @@
 #include "driver/options.h"
 #include "driver/outputs.h"
 #include "facts/detail_record.h"
+#include "driver/project_inputs.h"
 #include "frontc/frontc.h"
 
 namespace Main {
@@ -60,6 +61,7 @@ void main(const std::vector<std::string> &args) {
   const std::vector<OptionEntry> table = buildOptionTable();
   Stats::reset();
   readCommandLine(table, args, recordFile, usageLine);
+  takeInputsFromDatabase();
   acceptOutputs();
   if (detailOutput.stream) {
     if (!doVarnel) Errormsg::error("--detailout needs the translation to AST, which is off\n");

@@ -5,14 +5,17 @@
 
 #include <clang/Basic/Diagnostic.h>
 #include <clang/Basic/DiagnosticOptions.h>
+#include <clang/Basic/Version.h>
 #include <clang/Frontend/CompilerInstance.h>
 #include <clang/Frontend/CompilerInvocation.h>
 #include <clang/Frontend/FrontendActions.h>
+#include <clang/Frontend/TextDiagnosticPrinter.h>
 #include <clang/Frontend/Utils.h>
 #include <clang/Lex/PPCallbacks.h>
 #include <clang/Lex/Preprocessor.h>
 
 #include <llvm/ADT/SmallString.h>
+#include <llvm/Support/VirtualFileSystem.h>
 
 #include <fstream>
 #include <sys/stat.h>
@@ -21,44 +24,28 @@ namespace Frontc {
 
 namespace {
 
-cil::Location presumedLocation(const clang::SourceManager &sm, clang::SourceLocation loc) {
-  if (loc.isInvalid()) return cil::locUnknown;
-  clang::SourceLocation expansion = sm.getExpansionLoc(loc);
-  clang::PresumedLoc presumed = sm.getPresumedLoc(expansion);
-  if (presumed.isInvalid()) return cil::locUnknown;
-  std::string name = presumed.getFilename();
-  for (char &c : name)
-    if (c == '\\') c = '/';
-  return {static_cast<int>(presumed.getLine()), cil::internFileName(name),
-          static_cast<int>(sm.getFileOffset(expansion))};
-}
-
-// Clang's diagnostics through the reporter: errors always (they set the
-// had-errors flag), warnings only with warn-all.
-class ReportingConsumer : public clang::DiagnosticConsumer {
+// Clang's diagnostics as Clang prints them (location, source line and
+// caret, include stack, notes): errors always (they set the had-errors flag),
+// warnings only with warn-all, notes with what they belong to.
+class ReportingConsumer : public clang::TextDiagnosticPrinter {
 public:
+  explicit ReportingConsumer(clang::DiagnosticOptions *diagnosticOptions)
+      : clang::TextDiagnosticPrinter(llvm::errs(), diagnosticOptions) {}
+
   void HandleDiagnostic(clang::DiagnosticsEngine::Level level,
                         const clang::Diagnostic &info) override {
-    clang::DiagnosticConsumer::HandleDiagnostic(level, info);
-    llvm::SmallString<256> text;
-    info.FormatDiagnostic(text);
-    std::string message(text.str());
-    cil::Location loc = cil::locUnknown;
-    if (info.hasSourceManager())
-      loc = presumedLocation(info.getSourceManager(), info.getLocation());
-    if (level >= clang::DiagnosticsEngine::Error) {
-      try {
-        if (loc.isUnknown())
-          Errormsg::error(message);
-        else
-          cil::errorLoc(loc, message);
-      } catch (const Errormsg::Error &) {
-        // Reported; the parse as a whole fails afterwards.
-      }
-    } else if (level == clang::DiagnosticsEngine::Warning && Errormsg::warnFlag) {
-      cil::warnLoc(loc, message);
-    }
+    if (level != clang::DiagnosticsEngine::Note)
+      showing_ = level >= clang::DiagnosticsEngine::Error ||
+                 (level == clang::DiagnosticsEngine::Warning && Errormsg::warnFlag);
+    if (!showing_) return;
+    if (level >= clang::DiagnosticsEngine::Error) Errormsg::hadErrors = true;
+    std::fflush(stderr); // the reporter's messages come first
+    clang::TextDiagnosticPrinter::HandleDiagnostic(level, info);
+    llvm::errs().flush();
   }
+
+private:
+  bool showing_ = false;
 };
 
 // Records every pragma directive; Clang keeps only those it knows.
@@ -145,6 +132,14 @@ private:
   Errormsg::error(message);
 }
 
+// After Clang's own report of the problems, the run's.
+[[noreturn]] void failedWithErrors(clang::CompilerInstance &ci, const std::string &fileName) {
+  unsigned errors = ci.getDiagnosticClient().getNumErrors();
+  if (errors == 0) Errormsg::s(); // reported already, in the reporter's words
+  fail("Cannot parse " + fileName + ": " + std::to_string(errors) +
+       (errors == 1 ? " error" : " errors"));
+}
+
 // Missing files, directories and binary data get a clear message before
 // Clang sees them.
 void checkReadable(const std::string &fileName) {
@@ -184,6 +179,11 @@ std::unique_ptr<ParsedUnit> parseWithClang(const std::string &fileName) {
       "-Wno-error=implicit-int", "-Wno-error=int-conversion",
       "-Wno-error=incompatible-pointer-types", "-Wno-error=incompatible-function-pointer-types",
       "-Wno-error=return-type", "-Wno-error=return-mismatch", "-Wno-unknown-warning-option"};
+  if (auto setup = options.fileSetups.find(fileName); setup != options.fileSetups.end()) {
+    argStrings.push_back("-working-directory");
+    argStrings.push_back(setup->second.directory);
+    argStrings.insert(argStrings.end(), setup->second.flags.begin(), setup->second.flags.end());
+  }
   for (const std::string &a : options.preprocessorArgs)
     argStrings.push_back(a);
   argStrings.push_back("-x");
@@ -197,15 +197,19 @@ std::unique_ptr<ParsedUnit> parseWithClang(const std::string &fileName) {
   unit->fileName = fileName;
   unit->compiler = std::make_unique<clang::CompilerInstance>();
   clang::CompilerInstance &ci = *unit->compiler;
-  ci.createDiagnostics(new ReportingConsumer, /*ShouldOwnClient=*/true);
+  ci.createDiagnostics(new ReportingConsumer(new clang::DiagnosticOptions),
+                       /*ShouldOwnClient=*/true);
   clang::CreateInvocationOptions invocationOptions;
   invocationOptions.Diags = &ci.getDiagnostics();
+  // -working-directory must not move the whole process: the driver gets a
+  // file system with a working directory of its own.
+  invocationOptions.VFS = llvm::vfs::createPhysicalFileSystem();
   std::shared_ptr<clang::CompilerInvocation> invocation =
       clang::createInvocation(args, invocationOptions);
   if (!invocation) fail("Cannot set up the C parser for " + fileName);
   ci.setInvocation(std::move(invocation));
   // Again, now with the invocation's warning options (-Wno-error=...).
-  ci.createDiagnostics(new ReportingConsumer, /*ShouldOwnClient=*/true);
+  ci.createDiagnostics(new ReportingConsumer(&ci.getDiagnosticOpts()), /*ShouldOwnClient=*/true);
   // The driver asks cc1 to leak the AST at exit; we parse many files.
   ci.getFrontendOpts().DisableFree = false;
   if (!ci.createTarget()) fail("Cannot set up the target i386-pc-linux-gnu");
@@ -213,14 +217,18 @@ std::unique_ptr<ParsedUnit> parseWithClang(const std::string &fileName) {
   auto action = std::make_unique<KeepAstAction>(unit->pragmas);
   if (ci.getFrontendOpts().Inputs.empty()) fail("No input for the C parser");
   const clang::FrontendInputFile input = ci.getFrontendOpts().Inputs[0];
-  if (!action->BeginSourceFile(ci, input)) Errormsg::s();
+  if (!action->BeginSourceFile(ci, input)) failedWithErrors(ci, fileName);
   unit->action = std::move(action);
   if (llvm::Error err = unit->action->Execute()) {
     std::string message = llvm::toString(std::move(err));
     fail("Parsing " + fileName + " failed: " + message);
   }
-  if (ci.getDiagnostics().hasErrorOccurred()) Errormsg::s();
+  if (ci.getDiagnostics().hasErrorOccurred()) failedWithErrors(ci, fileName);
   return unit;
+}
+
+std::string clangVersion() {
+  return clang::getClangFullVersion();
 }
 
 } // namespace Frontc

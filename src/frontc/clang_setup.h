@@ -35,9 +35,9 @@ struct ParsedUnit {
   clang::ASTContext &context();
 };
 
-// Parses `fileName`. Clang's errors are reported as "<file>:<line>: Error:
-// <message>" (setting Errormsg::hadErrors); an unreadable file or a file with
-// errors raises Errormsg::Error.
+// Parses `fileName`. Clang's errors are printed as Clang prints them (setting
+// Errormsg::hadErrors); an unreadable file or a file with errors raises
+// Errormsg::Error.
 std::unique_ptr<ParsedUnit> parseWithClang(const std::string &fileName);
 
 } // namespace Frontc

@@ -61,6 +61,9 @@ TEST(BadCommandLine, MessageUsageAndStatus2) {
       {{"--printPatched"}, "varnel: option `--printPatched' is not supported.\n"},
       {{"--printProtos"}, "varnel: option `--printProtos' is not supported.\n"},
       {{"-I"}, "varnel: option `-I' needs an argument.\n"},
+      {{"-include"}, "varnel: option `-include' needs an argument.\n"},
+      {{"-std="}, "varnel: unknown option `-std='.\n"},
+      {{"-std", "c99"}, "varnel: unknown option `-std'.\n"},
   };
   for (const Case &c : cases) {
     Sandbox box;
@@ -118,6 +121,7 @@ TEST(NoInput, OptionsActThenNoArguments) {
       {{"--check", "--nocheck", "--warnall", "--printCilAsIs", "--noPrintLn", "--commPrintLn"},
        noArguments},
       {{"-I", "inc", "-D", "X=1", "-U", "Y", "--printComments"}, noArguments},
+      {{"-Iinc", "-DX=1", "-UY", "-include", "f.h", "-isystem", "s", "-std=c11"}, noArguments},
   };
   for (const Case &c : cases) {
     Sandbox box;

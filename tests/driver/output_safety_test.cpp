@@ -80,7 +80,9 @@ void expectFiles(const Sandbox &box, const std::map<std::string, std::string> &b
     case State::New:
       EXPECT_TRUE(exists) << label << ": " << f.name;
       EXPECT_NE(box.read(f.name), "") << label << ": " << f.name;
-      if (old != before.end()) EXPECT_NE(box.read(f.name), old->second) << label << ": " << f.name;
+      if (old != before.end()) {
+        EXPECT_NE(box.read(f.name), old->second) << label << ": " << f.name;
+      }
       break;
     }
   }

@@ -262,5 +262,43 @@ TEST(Preprocessor, IncludeDefineUndefineInOrder) {
   EXPECT_EQ(noInclude.status, 2);
 }
 
+// The forms users type reach the parse alike: glued to the key or apart.
+TEST(Preprocessor, JoinedAndSeparateForms) {
+  Sandbox box;
+  box.write("inc/values.h", "#define FROM_HEADER 3\n");
+  box.write("sys/sysvalues.h", "#define FROM_SYSTEM 10\n");
+  box.write("force.h", "#define FORCED 100\n");
+  box.write("p.c", "#include \"values.h\"\n#include <sysvalues.h>\n"
+                   "#ifdef GONE\n#error GONE is defined\n#endif\n"
+                   "int x = FROM_HEADER + VALUE + FROM_SYSTEM + FORCED;\n"
+                   "long v = __STDC_VERSION__;\n");
+  struct Case {
+    std::vector<std::string> args;
+    std::string printed; // empty: the run fails
+  };
+  const std::vector<Case> cases = {
+      {{"-I", "inc", "-D", "VALUE=4", "-D", "GONE", "-U", "GONE", "-include", "force.h", "-isystem",
+        "sys", "-std=c99"},
+       "117;\nlong v  =    199901L;"},
+      {{"-Iinc", "-DVALUE=4", "-DGONE", "-UGONE", "-includeforce.h", "-isystemsys", "-std=c11"},
+       "117;\nlong v  =    201112L;"},
+      {{"-Iinc", "-DVALUE=5", "-include", "force.h", "-isystem", "sys"},
+       "118;\nlong v  =    201710L;"},
+      {{"-Iinc", "-DVALUE=4", "-include", "force.h", "-isystem", "sys", "-std=c89"}, ""},
+      {{"-Iinc", "-DVALUE=4", "-include", "force.h", "-std=c99"}, ""},
+  };
+  for (const Case &c : cases) {
+    std::vector<std::string> args = c.args;
+    args.insert(args.end(), {"--noPrintLn", "--cilout", "-", "p.c"});
+    RunResult r = box.run(args);
+    if (c.printed.empty()) {
+      EXPECT_EQ(r.status, 2) << joined(c.args);
+      continue;
+    }
+    EXPECT_EQ(r.status, 0) << joined(c.args) << r.err;
+    EXPECT_NE(r.out.find(c.printed), std::string::npos) << joined(c.args) << r.out;
+  }
+}
+
 } // namespace
 } // namespace driver_test

@@ -26,7 +26,18 @@ TEST(BadInput, ClearMessageAndExitStatusTwo) {
       {"nul bytes", std::string("int a;\0int b;\n", 14), false,
        "Error: Cannot parse in.c: it is a binary file, not C source\n"},
       {"directory", "", true, "Error: Cannot parse in.c: it is a directory\n"},
-      {"syntax error", "int f( {\n", false, "in.c:1: Error: "},
+      {"syntax error", "int f( {\n", false,
+       "in.c:1:8: error: expected parameter declarator\n"
+       "    1 | int f( {\n"
+       "      |        ^\n"
+       "in.c:1:8: error: expected ')'\n"
+       "in.c:1:6: note: to match this '('\n"
+       "    1 | int f( {\n"
+       "      |      ^\n"
+       "in.c:1:9: error: expected function body after function declarator\n"
+       "    1 | int f( {\n"
+       "      |         ^\n"
+       "\nError: Cannot parse in.c: 3 errors\n"},
   };
   for (const Case &c : cases) {
     Sandbox box;
@@ -39,6 +50,31 @@ TEST(BadInput, ClearMessageAndExitStatusTwo) {
     EXPECT_NE(r.err.find(c.message), std::string::npos) << c.name << "\n" << r.err;
     EXPECT_EQ(r.out, uncaughtError) << c.name;
     EXPECT_FALSE(box.exists("f.pl")) << c.name << ": no facts from a failed run";
+  }
+}
+
+// Problems in the C read as a compiler prints them: the include stack, the
+// source line and caret; warnings only with --warnall.
+TEST(BadInput, DiagnosticsLikeACompiler) {
+  Sandbox box;
+  box.write("h.h", "int g(void) { return x; }\nint y = undeclared_fn(2);\n");
+  box.write("m.c", "#include \"h.h\"\nint main(void) { return g(); }\n");
+  const std::string errors = "In file included from m.c:1:\n"
+                             "./h.h:1:22: error: use of undeclared identifier 'x'\n"
+                             "    1 | int g(void) { return x; }\n"
+                             "      |                      ^\n";
+  const std::string warning = "./h.h:2:9: warning: call to undeclared function 'undeclared_fn'";
+  const std::string last = "\nError: Cannot parse m.c: 2 errors\n";
+  for (bool warnAll : {false, true}) {
+    std::vector<std::string> args = {"--out", "f.pl", "m.c"};
+    if (warnAll) args.insert(args.begin(), "--warnall");
+    RunResult r = box.run(args);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, uncaughtError);
+    EXPECT_TRUE(r.err.starts_with(errors)) << r.err;
+    EXPECT_TRUE(r.err.ends_with(last)) << r.err;
+    EXPECT_EQ(r.err.find(warning) != std::string::npos, warnAll) << r.err;
+    EXPECT_EQ(box.read("f.pl"), "");
   }
 }
 

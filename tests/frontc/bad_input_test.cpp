@@ -1,8 +1,8 @@
 // Input the front end cannot take: a clear error on standard error, the
 // had-errors flag set and Errormsg::Error raised, never a crash.
 
-#include "test_temp.h"
 #include "frontc_fixture.h"
+#include "test_temp.h"
 
 #include <gtest/gtest.h>
 
@@ -37,8 +37,8 @@ std::string binaryFile() {
 }
 
 const BadInput kBadInputs[] = {
-    {"SyntaxError", syntaxError, "bad_syntax.c:1: Error:"},
-    {"TypeError", typeError, "bad_type.c:2: Error:"},
+    {"SyntaxError", syntaxError, "bad_syntax.c:1:8: error: "},
+    {"TypeError", typeError, "bad_type.c:2:"},
     {"MissingFile", missingFile, "no such file"},
     {"Directory", directory, "directory"},
     {"BinaryFile", binaryFile, "binary"},
@@ -82,10 +82,12 @@ TEST(BadInputs, WarningsOnlyWithWarnAll) {
     ASSERT_NE(file, nullptr);
     EXPECT_FALSE(Errormsg::hadErrors);
     if (!warnAll) {
-      EXPECT_EQ(err.find("Warning"), std::string::npos) << err;
+      EXPECT_EQ(err.find("warning"), std::string::npos) << err;
     }
     if (warnAll) {
-      EXPECT_NE(err.find("implicit.c:1: Warning:"), std::string::npos) << err;
+      EXPECT_NE(err.find("implicit.c:1:25: warning: call to undeclared function"),
+                std::string::npos)
+          << err;
     }
   }
 }

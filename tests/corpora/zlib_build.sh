@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# zlib as its own build compiles it: configured and built with make under
+# bear, then translated from the compile_commands.json alone. The facts must
+# pass the fact check; the merged program must build with gcc -m32 and pass
+# the example under qemu-i386 as the original does.
+#   usage: zlib_build.sh VARNEL
+source "$(dirname "$0")/common.sh"
+setup "$@"
+command -v bear >/dev/null || skip "bear is not installed"
+
+# ZLIB_SRC: an unpacked zlib to use instead of the fetched one.
+src=${ZLIB_SRC:-}
+if [ -z "$src" ]; then
+  src=$("$fetch" zlib | tail -n 1) || skip "cannot fetch zlib"
+fi
+# The build writes into its tree: it gets a copy of its own.
+cp -r "${src%/}" "$work/zlib"
+(cd "$work/zlib" && ./configure --static && bear -- make libz.a example) \
+  >"$work/build.log" 2>&1 || { cat "$work/build.log" >&2; echo "FAIL: zlib does not build" >&2; exit 1; }
+
+"$varnel" --compdb "$work/zlib/compile_commands.json" --mergedout "$work/merged.c" \
+  --out "$work/zlib.pl" >"$work/varnel.log" 2>&1 || {
+  cat "$work/varnel.log" >&2
+  echo "FAIL: varnel could not translate zlib from its compilation database" >&2
+  exit 1
+}
+swipl --on-error=status "$root/tools/check_facts.pl" -- "$work/zlib.pl" >&2 ||
+  { echo "FAIL: the facts do not pass the check" >&2; exit 1; }
+
+files=()
+for f in adler32 compress crc32 deflate gzclose gzlib gzread gzwrite infback inffast inflate \
+  inftrees trees uncompr zutil; do
+  files+=("$work/zlib/$f.c")
+done
+files+=("$work/zlib/test/example.c")
+build original -I"$work/zlib" "${files[@]}"
+build merged "$work/merged.c"
+run original
+run merged
+compare
+grep -q "exit status 0" "$work/merged.out" || { cat "$work/merged.out" >&2; echo "FAIL: example failed" >&2; exit 1; }
+echo "zlib (from its build): facts pass the check; merged program passes the example"

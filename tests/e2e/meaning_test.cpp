@@ -239,8 +239,9 @@ TEST(WideConstant, MultiCharacterIsRefused) {
   box.write("p.c", "int w = L'ab';\nint main(void) { return w; }\n");
   RunResult r = box.run({"--cilout", "cil.c", "p.c"});
   EXPECT_EQ(r.status, 2);
-  EXPECT_NE(r.err.find("p.c:1: Error: wide character literals may not contain multiple characters"),
-            std::string::npos)
+  EXPECT_NE(
+      r.err.find("p.c:1:9: error: wide character literals may not contain multiple characters"),
+      std::string::npos)
       << r.err;
 }
 

@@ -220,7 +220,8 @@ TEST_F(FileTest, Names) {
   m.addFun(m.function("a_b", {}, {m.variable("c")}, {m.ret()}));
   m.addFun(m.function("a", {m.variable("b_c")}, {}, {m.ret()}));
   const Ast::Module &module = translateQuietly();
-  EXPECT_EQ(clauses(module, "var("), "var(v6, local_a_b_c).\n"
+  // a_b's c and a's b_c join to the same name: the later one is set apart.
+  EXPECT_EQ(clauses(module, "var("), "var(v6, local_a_b_c___0).\n"
                                      "var(v5, fn_a).\n"
                                      "var(v4, local_a_b_c).\n"
                                      "var(v3, fn_a_b).\n"

@@ -3,6 +3,7 @@
 // tentative definitions, typedefs and tag declarations, and the two lists
 // of globals.
 
+#include "cil/equality.h"
 #include "frontc/clang_setup.h"
 #include "frontc/converter.h"
 
@@ -140,8 +141,17 @@ const cil::Type *combineTypes(cil::Arena &a, const cil::Type *oldT, const cil::T
     if (!newT->params) return oldT;
     if (oldT->params->size() != newT->params->size()) return newT;
     std::vector<cil::Param> params = *newT->params;
-    for (size_t i = 0; i < params.size(); ++i)
-      if (params[i].name.empty()) params[i].name = (*oldT->params)[i].name;
+    for (size_t i = 0; i < params.size(); ++i) {
+      const cil::Param &before = (*oldT->params)[i];
+      // An equal parameter stays the one already made, so that a function
+      // defined earlier keeps its formals' types shared with its type.
+      if ((params[i].name.empty() || params[i].name == before.name) &&
+          cil::typeEqual(params[i].type, before.type) &&
+          cil::attributesEqual(params[i].attrs, before.attrs))
+        params[i] = before;
+      else if (params[i].name.empty())
+        params[i].name = before.name;
+    }
     return cil::mkFunType(a, newT->base, std::move(params), newT->isVarArg,
                           cil::addAttributes(oldT->attrs, newT->attrs));
   }
@@ -150,6 +160,20 @@ const cil::Type *combineTypes(cil::Arena &a, const cil::Type *oldT, const cil::T
     return oldT;
   }
   return oldT;
+}
+
+bool definedBefore(const clang::FunctionDecl *fd) {
+  for (const clang::FunctionDecl *d = fd->getPreviousDecl(); d; d = d->getPreviousDecl())
+    if (d->doesThisDeclarationHaveABody()) return true;
+  return false;
+}
+
+// The parameters of `oldT` under the rest of `newT`, when both list them.
+const cil::Type *keepParameters(cil::Arena &a, const cil::Type *oldT, const cil::Type *newT) {
+  if (oldT->kind != cil::Type::TFun || newT->kind != cil::Type::TFun || !oldT->params ||
+      !newT->params || oldT->params->size() != newT->params->size())
+    return newT;
+  return cil::mkFunType(a, newT->base, *oldT->params, newT->isVarArg, newT->attrs);
 }
 
 } // namespace
@@ -296,7 +320,10 @@ void Converter::convertPrototype(const clang::FunctionDecl *fd) {
     nextVarId();
     vi->vstorage = mergeStorage(vi->vstorage, storageOf(fd));
     vi->vattr = cil::addAttributes(vi->vattr, declAttributes(fd).name);
-    vi->vtype = combineTypes(arena, vi->vtype, functionType(fd));
+    const cil::Type *declared = functionType(fd);
+    // After the definition, the formals the body uses keep their names.
+    if (definedBefore(fd)) declared = keepParameters(arena, vi->vtype, declared);
+    vi->vtype = combineTypes(arena, vi->vtype, declared);
     if (globalStates_[vi].firstDecl) return;
   }
   cil::Global *g = pushGlobal(cil::Global::GVarDecl, cil::currentLoc);

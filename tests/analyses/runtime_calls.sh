@@ -15,16 +15,7 @@ lua)
   if [ -n "${LUA_SRC:-}" ]; then
     src=$LUA_SRC
   else
-    debian=$("$fetch" lua5.4 | tail -n 1) || skip "cannot fetch lua5.4"
-    cache=$(dirname "$debian")
-    tarball=$(ls "$cache"/lua5.4_*.orig.tar.gz | head -n 1)
-    version=$(basename "$tarball" .orig.tar.gz)
-    src=$cache/upstream-${version#lua5.4_}
-    if [ ! -d "$src" ]; then
-      part=$(mktemp -d "$src.part.XXXXXX")
-      tar xzf "$tarball" -C "$part" --strip-components=1
-      mv -T "$part" "$src" 2>/dev/null || rm -rf "$part"
-    fi
+    src=$(fetch_lua_sources) || skip "cannot fetch lua5.4"
   fi
   files=()
   for f in "$src"/src/*.c; do [ "$(basename "$f")" = luac.c ] || files+=("$f"); done

@@ -32,6 +32,23 @@ fetch_sqlite_sources() {
   echo "$dir"
 }
 
+# usage: fetch_lua_sources  -- prints the folder of Lua's upstream sources,
+# unpacked from the tarball of the Debian source package lua5.4
+fetch_lua_sources() {
+  local debian cache tarball version src part
+  debian=$("$fetch" lua5.4 | tail -n 1) || return 1
+  cache=$(dirname "$debian")
+  tarball=$(ls "$cache"/lua5.4_*.orig.tar.gz | head -n 1) || return 1
+  version=$(basename "$tarball" .orig.tar.gz)
+  src=$cache/upstream-${version#lua5.4_}
+  if [ ! -d "$src" ]; then
+    part=$(mktemp -d "$src.part.XXXXXX")
+    tar xzf "$tarball" -C "$part" --strip-components=1 || return 1
+    mv -T "$part" "$src" 2>/dev/null || rm -rf "$part"
+  fi
+  echo "$src"
+}
+
 # usage: setup VARNEL  -- sets $varnel and a fresh $work folder (kept with KEEP=1)
 setup() {
   [ $# -ge 1 ] || { echo "usage: $0 VARNEL" >&2; exit 2; }

@@ -132,17 +132,7 @@ for corpus in "${corpora[@]}"; do
     done
     ;;
   lua)
-    # The upstream tarball of the Debian source package, as lua.sh unpacks it.
-    debian=$("$fetch" lua5.4 | tail -n 1) || skip "cannot fetch lua5.4"
-    cache=$(dirname "$debian")
-    tarball=$(ls "$cache"/lua5.4_*.orig.tar.gz | head -n 1)
-    version=$(basename "$tarball" .orig.tar.gz)
-    src=$cache/upstream-${version#lua5.4_}
-    if [ ! -d "$src" ]; then
-      part=$(mktemp -d "$src.part.XXXXXX")
-      tar xzf "$tarball" -C "$part" --strip-components=1
-      mv -T "$part" "$src" 2>/dev/null || rm -rf "$part"
-    fi
+    src=$(fetch_lua_sources) || skip "cannot fetch lua5.4"
     for f in "$src"/src/*.c; do
       [ "$(basename "$f")" = luac.c ] && continue
       check_file "lua-$(basename "$f" .c)" "$f" -D LUA_COMPAT_5_3 -D LUA_USE_POSIX

@@ -13,15 +13,7 @@ trap 'rm -rf "$work"' EXIT
 
 source "$root/tests/corpora/common.sh"
 sqlite=$(fetch_sqlite_sources)
-debian=$("$fetch" lua5.4 | tail -n 1)
-cache=$(dirname "$debian")
-luatar=$(ls "$cache"/lua5.4_*.orig.tar.gz | head -n 1)
-lua=$cache/upstream-$(basename "$luatar" .orig.tar.gz | sed 's/^lua5.4_//')
-if [ ! -d "$lua" ]; then
-  mkdir -p "$lua.part"
-  tar xzf "$luatar" -C "$lua.part" --strip-components=1
-  mv -T "$lua.part" "$lua"
-fi
+lua=$(fetch_lua_sources)
 luafiles=()
 for f in "$lua"/src/*.c; do [ "$(basename "$f")" = luac.c ] || luafiles+=("$f"); done
 

@@ -5,6 +5,7 @@
 // review before it is committed.
 
 #include "driver/varnel_run.h"
+#include "test_param_name.h"
 
 #include <cstdlib>
 
@@ -54,13 +55,7 @@ TEST_P(Golden, FactFileAsCheckedByHand) {
   EXPECT_EQ(checkFactFile(box.path("out.pl")), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(EndToEnd, Golden, testing::ValuesIn(caseNames()),
-                         [](const testing::TestParamInfo<std::string> &info) {
-                           std::string name = info.param;
-                           for (char &c : name)
-                             if (!isalnum(static_cast<unsigned char>(c))) c = '_';
-                           return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(EndToEnd, Golden, testing::ValuesIn(caseNames()), varnel_test::paramName);
 
 } // namespace
 } // namespace driver_test

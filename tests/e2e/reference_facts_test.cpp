@@ -3,6 +3,7 @@
 // NAME.c is, writes that file byte for byte.
 
 #include "driver/varnel_run.h"
+#include "test_param_name.h"
 
 #include <map>
 
@@ -46,12 +47,7 @@ TEST_P(ReferenceFacts, WritesTheFactsOfCilsModel) {
 }
 
 INSTANTIATE_TEST_SUITE_P(CilReference, ReferenceFacts, testing::ValuesIn(pairsWithFacts()),
-                         [](const testing::TestParamInfo<std::string> &info) {
-                           std::string name = info.param;
-                           for (char &c : name)
-                             if (!isalnum(static_cast<unsigned char>(c))) c = '_';
-                           return name;
-                         });
+                         varnel_test::paramName);
 
 } // namespace
 } // namespace driver_test

@@ -375,8 +375,14 @@ private:
     return u->kind == Type::TInt && r->kind == Type::TInt && r->ikind == IKind::IInt &&
            bytesSizeOfInt(u->ikind) < bytesSizeOfInt(r->ikind);
   }
+  // A real operand of a complex operation keeps its type, that of the real part.
+  static bool realPartOf(const Type *operand, const Type *complex) {
+    const Type *u = unrollType(operand), *c = unrollType(complex);
+    return u->kind == Type::TFloat && c->kind == Type::TFloat && isComplexKind(c->fkind) &&
+           realKindOf(c->fkind) == u->fkind;
+  }
   void promotedMatch(const Type *operand, const Type *result) {
-    if (!promotes(operand, result)) typeMatch(operand, result);
+    if (!promotes(operand, result) && !realPartOf(operand, result)) typeMatch(operand, result);
   }
 
   // int and enums are interchangeable; otherwise signatures must agree.
@@ -513,12 +519,18 @@ private:
       typeMatch(te, e->type);
       break;
     case UnOp::BNot:
-      integral(e->type);
+      // `~` of a complex value is its conjugate.
+      if (!isComplexType(e->type)) integral(e->type);
       typeMatch(te, e->type);
       break;
     case UnOp::LNot:
       boolean(te);
       integral(e->type);
+      break;
+    case UnOp::Real:
+    case UnOp::Imag:
+      arithmetic(te);
+      arithmetic(e->type);
       break;
     }
     return e->type;
@@ -560,7 +572,8 @@ private:
     case BinOp::Ne:
       arithmetic(t1);
       arithmetic(t2);
-      if (!promotes(t1, t2) && !promotes(t2, t1)) typeMatch(t1, t2);
+      if (!promotes(t1, t2) && !promotes(t2, t1) && !realPartOf(t1, t2) && !realPartOf(t2, t1))
+        typeMatch(t1, t2);
       integral(tr);
       break;
     case BinOp::LAnd:

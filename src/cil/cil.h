@@ -138,6 +138,11 @@ bool isArrayType(const Type *t);
 bool isFunctionType(const Type *t);
 bool isIntegralType(const Type *t);
 bool isArithmeticType(const Type *t);
+// The `_Complex` kinds and their real parts.
+bool isComplexKind(FKind k);
+FKind realKindOf(FKind k);
+FKind complexKindOf(FKind k);
+bool isComplexType(const Type *t);
 bool isVoidType(const Type *t);
 bool isVoidPtrType(const Type *t);
 // Whether bitsSizeOf succeeds.

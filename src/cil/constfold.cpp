@@ -168,6 +168,9 @@ const Exp *foldUnOp(Arena &a, bool machdep, const Exp *e) {
       return kinteger(a, *tk, static_cast<long long>(~v));
     case UnOp::LNot:
       return v == 0 ? one() : zero();
+    case UnOp::Real:
+    case UnOp::Imag:
+      break;
     }
   }
   return e1 == e->e1 ? e : mkUnOp(a, e->unop, e1, e->type);

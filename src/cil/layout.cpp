@@ -78,6 +78,10 @@ std::optional<long long> attrParamValue(const AttrParam *p) {
       return ~*v;
     case UnOp::LNot:
       return *v == 0 ? 1 : 0;
+    case UnOp::Real:
+      return *v;
+    case UnOp::Imag:
+      return 0;
     }
     return std::nullopt;
   }
@@ -392,6 +396,12 @@ int bitsSizeOf(const Type *t) {
       return 64;
     case FKind::FLongDouble:
       return 96;
+    case FKind::FComplexFloat:
+      return 64;
+    case FKind::FComplexDouble:
+      return 128;
+    case FKind::FComplexLongDouble:
+      return 192;
     }
     return 64;
   case Type::TEnum:

@@ -49,7 +49,8 @@ inline const Location locUnknown{};
 
 // ---------------------------------------------------------------- attributes
 
-enum class UnOp { Neg, BNot, LNot };
+// Real and Imag are GCC's __real__ and __imag__.
+enum class UnOp { Neg, BNot, LNot, Real, Imag };
 enum class BinOp {
   PlusA,
   PlusPI,
@@ -110,7 +111,15 @@ enum class IKind {
   ILongLong,
   IULongLong
 };
-enum class FKind { FFloat, FDouble, FLongDouble };
+// The complex kinds are `_Complex` of the three real ones.
+enum class FKind {
+  FFloat,
+  FDouble,
+  FLongDouble,
+  FComplexFloat,
+  FComplexDouble,
+  FComplexLongDouble
+};
 
 struct Param {
   std::string name; // "" when unnamed
@@ -201,7 +210,8 @@ struct Constant {
   enum Kind { CInt64, CStr, CChr, CReal } kind = CInt64;
   long long intValue = 0; // CInt64 (as a 64-bit pattern); CChr: the char
   IKind ikind = IKind::IInt;
-  double realValue = 0.0; // CReal
+  // CReal; of a complex kind, the constant is imaginary: realValue times i.
+  double realValue = 0.0;
   FKind fkind = FKind::FDouble;
   std::optional<std::string> text; // CInt64/CReal source text; CStr: the bytes (no NUL)
 };

@@ -1,5 +1,6 @@
 // Constants and C escaping.
 
+#include "cil/cil.h"
 #include "cil/printer_internal.h"
 
 #include <cmath>
@@ -145,6 +146,18 @@ std::string realText(double v, FKind k) {
   return s;
 }
 
+// An imaginary constant: GCC's `i` suffix, or __builtin_complex where the
+// part is not a literal.
+std::string imaginaryText(double v, FKind k) {
+  FKind real = realKindOf(k);
+  if (std::isnan(v) || std::isinf(v)) {
+    std::string zero = real == FKind::FFloat ? "0.0f" : real == FKind::FLongDouble ? "0.0l" : "0.0";
+    return "__builtin_complex(" + zero + ", " + realText(v, real) + ")";
+  }
+  const char *f = real == FKind::FFloat ? "f" : real == FKind::FLongDouble ? "l" : "";
+  return realText(v, real) + f + "i";
+}
+
 } // namespace
 
 Doc pConst(const Constant &c) {
@@ -158,6 +171,7 @@ Doc pConst(const Constant &c) {
     return text("'" + escapeChar(static_cast<unsigned char>(c.intValue & 0xff)) + "'");
   case Constant::CReal:
     if (c.text) return text(*c.text);
+    if (isComplexKind(c.fkind)) return text(imaginaryText(c.realValue, c.fkind));
     return text(realText(c.realValue, c.fkind));
   }
   return text("0");

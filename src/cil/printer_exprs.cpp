@@ -110,6 +110,10 @@ const char *unopText(UnOp op) {
     return "~";
   case UnOp::LNot:
     return "!";
+  case UnOp::Real:
+    return "__real__";
+  case UnOp::Imag:
+    return "__imag__";
   }
   return "?";
 }

@@ -200,9 +200,26 @@ Doc pType(std::optional<Doc> nameOpt, const Type *t) {
     case Type::TInt:
       return text(ikindName(t->ikind)) + pAttrs(attrs) + " " + name;
     case Type::TFloat: {
-      const char *n = t->fkind == FKind::FFloat    ? "float"
-                      : t->fkind == FKind::FDouble ? "double"
-                                                   : "long double";
+      const char *n = "long double";
+      switch (t->fkind) {
+      case FKind::FFloat:
+        n = "float";
+        break;
+      case FKind::FDouble:
+        n = "double";
+        break;
+      case FKind::FLongDouble:
+        break;
+      case FKind::FComplexFloat:
+        n = "_Complex float";
+        break;
+      case FKind::FComplexDouble:
+        n = "_Complex double";
+        break;
+      case FKind::FComplexLongDouble:
+        n = "_Complex long double";
+        break;
+      }
       return text(n) + pAttrs(attrs) + " " + name;
     }
     case Type::TNamed:

@@ -40,7 +40,7 @@ Type makePtr(const Type *base, Attributes attrs = {}) {
 }
 
 constexpr int kIKinds = static_cast<int>(IKind::IULongLong) + 1;
-constexpr int kFKinds = static_cast<int>(FKind::FLongDouble) + 1;
+constexpr int kFKinds = static_cast<int>(FKind::FComplexLongDouble) + 1;
 
 const std::array<Type, kIKinds> &intKindTypes() {
   static const std::array<Type, kIKinds> types = [] {
@@ -350,6 +350,37 @@ bool isIntegralType(const Type *t) {
 bool isArithmeticType(const Type *t) {
   Type::Kind k = unrollType(t)->kind;
   return k == Type::TInt || k == Type::TEnum || k == Type::TFloat;
+}
+bool isComplexKind(FKind k) {
+  return k == FKind::FComplexFloat || k == FKind::FComplexDouble || k == FKind::FComplexLongDouble;
+}
+FKind realKindOf(FKind k) {
+  switch (k) {
+  case FKind::FComplexFloat:
+    return FKind::FFloat;
+  case FKind::FComplexDouble:
+    return FKind::FDouble;
+  case FKind::FComplexLongDouble:
+    return FKind::FLongDouble;
+  default:
+    return k;
+  }
+}
+FKind complexKindOf(FKind k) {
+  switch (k) {
+  case FKind::FFloat:
+    return FKind::FComplexFloat;
+  case FKind::FDouble:
+    return FKind::FComplexDouble;
+  case FKind::FLongDouble:
+    return FKind::FComplexLongDouble;
+  default:
+    return k;
+  }
+}
+bool isComplexType(const Type *t) {
+  const Type *u = unrollType(t);
+  return u->kind == Type::TFloat && isComplexKind(u->fkind);
 }
 bool isCompleteType(const Type *t) {
   try {

@@ -60,6 +60,12 @@ std::string_view fkindWord(cil::FKind k) {
     return "double";
   case cil::FKind::FLongDouble:
     return "longdouble";
+  case cil::FKind::FComplexFloat:
+    return "complexfloat";
+  case cil::FKind::FComplexDouble:
+    return "complexdouble";
+  case cil::FKind::FComplexLongDouble:
+    return "complexlongdouble";
   }
   return "double";
 }

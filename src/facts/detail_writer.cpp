@@ -535,7 +535,11 @@ private:
     const cil::Type *target = cil::unrollType(cil::typeOf(e));
     const cil::Exp *folded = cil::constFold(scratch_, true, e);
     const cil::Exp *x = withoutCasts(folded);
-    if (x->kind == cil::Exp::Const) {
+    // A complex value, or an imaginary constant, is not one number.
+    const bool complex = cil::isComplexType(target) ||
+                         (x->kind == cil::Exp::Const && x->constant.kind == cil::Constant::CReal &&
+                          cil::isComplexKind(x->constant.fkind));
+    if (x->kind == cil::Exp::Const && !complex) {
       const cil::Constant &c = x->constant;
       const bool toFloat = target->kind == cil::Type::TFloat;
       const bool toInt = target->kind == cil::Type::TInt || target->kind == cil::Type::TEnum ||

@@ -106,6 +106,11 @@ public:
   // Folding of the top node only: the operands were folded when built.
   const cil::Exp *foldTop(const cil::Exp *e);
 
+  // ------------------------------------------------------------ complex.cpp
+  // __real__ and __imag__: an operator on a value; an lvalue in memory where
+  // the part is written or its address taken.
+  Converted convertComplexPart(const clang::UnaryOperator *u, const Action &action, bool asLvalue);
+
   // ------------------------------------------------------------ casts.cpp
   // The plain cast (6.3) from the believed type `from`.
   const cil::Exp *mkCastT(const cil::Exp *e, const cil::Type *from, const cil::Type *to);
@@ -166,6 +171,13 @@ public:
   // Declares a variable-length array (of one or more dimensions).
   void convertVariableLengthArray(const clang::VarDecl *vd, const cil::Attributes &nameAttrs,
                                   Chunk &out);
+  // A local typedef of a variably sized array: its lengths are computed
+  // where it stands; the uses see through it.
+  Chunk convertVlaTypedef(const clang::TypedefNameDecl *td);
+  // Each variable length of t not fixed by a typedef, outermost first, into
+  // a local `__lengthof<name>`.
+  void computeVlaLengths(clang::QualType t, const std::string &name, clang::SourceLocation where,
+                         Chunk &out);
   // The fixed-size element type under the variably sized dimensions of t.
   clang::QualType vlaElementType(clang::QualType t);
   // How many such elements t holds (nullptr when t is not variably sized).
@@ -191,6 +203,8 @@ public:
   std::unordered_map<const clang::Decl *, const cil::Exp *> vlaSizes;
   // The local holding each variable length, by the size expression written.
   std::unordered_map<const clang::Expr *, const cil::Exp *> vlaLengths;
+  // The size expressions of variably sized typedefs, computed once at the typedef.
+  std::unordered_set<const clang::Expr *> typedefLengths;
 
 private:
   // The enclosing breakable statements, innermost last. For `do` and `for`

@@ -5,6 +5,7 @@
 
 #include <clang/Basic/Diagnostic.h>
 #include <clang/Basic/DiagnosticOptions.h>
+#include <clang/Basic/DiagnosticParse.h>
 #include <clang/Basic/Version.h>
 #include <clang/Frontend/CompilerInstance.h>
 #include <clang/Frontend/CompilerInvocation.h>
@@ -41,10 +42,21 @@ public:
     if (level >= clang::DiagnosticsEngine::Error) Errormsg::hadErrors = true;
     std::fflush(stderr); // the reporter's messages come first
     clang::TextDiagnosticPrinter::HandleDiagnostic(level, info);
+    if (info.getID() == clang::diag::err_function_definition_not_allowed && info.hasSourceManager())
+      nestedFunctionNote(info);
     llvm::errs().flush();
   }
 
 private:
+  // Clang's error does not say that GCC would take the definition.
+  static void nestedFunctionNote(const clang::Diagnostic &info) {
+    clang::PresumedLoc where = info.getSourceManager().getPresumedLoc(info.getLocation());
+    if (where.isInvalid()) return;
+    llvm::errs() << where.getFilename() << ':' << where.getLine() << ':' << where.getColumn()
+                 << ": note: GNU nested functions (a function defined inside another) cannot be "
+                    "represented\n";
+  }
+
   bool showing_ = false;
 };
 

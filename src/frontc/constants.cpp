@@ -6,6 +6,7 @@
 #include "frontc/converter.h"
 
 #include <clang/AST/Expr.h>
+#include <clang/AST/ExprCXX.h>
 #include <clang/Lex/Lexer.h>
 #include <llvm/ADT/APFloat.h>
 
@@ -49,6 +50,7 @@ const cil::Type *promote(cil::Arena &a, const cil::Type *t) {
 
 // Usual arithmetic conversion (6.4): one of the operand types, left first.
 const cil::Type *arithmeticConversion(cil::Arena &a, const cil::Type *t1, const cil::Type *t2) {
+  if (const cil::Type *c = complexConversion(t1, t2)) return c;
   const cil::Type *u1 = cil::unrollType(t1), *u2 = cil::unrollType(t2);
   for (cil::FKind k : {cil::FKind::FLongDouble, cil::FKind::FDouble, cil::FKind::FFloat}) {
     if (u1->kind == cil::Type::TFloat && u1->fkind == k) return t1;
@@ -78,6 +80,8 @@ const clang::Expr *skipTransparent(const clang::Expr *e) {
       e = c->getSubExpr();
     else if (const auto *g = llvm::dyn_cast<clang::GenericSelectionExpr>(e))
       e = g->getResultExpr();
+    else if (const auto *ch = llvm::dyn_cast<clang::ChooseExpr>(e))
+      e = ch->getChosenSubExpr();
     else if (const auto *u = llvm::dyn_cast<clang::UnaryOperator>(e);
              u && u->getOpcode() == clang::UO_Extension)
       e = u->getSubExpr();
@@ -245,6 +249,7 @@ const cil::Exp *Converter::convertConstExpr(const clang::Expr *expr) {
   }
 
   if (const auto *lit = llvm::dyn_cast<clang::IntegerLiteral>(e)) return integerLiteral(lit);
+  if (const auto *lit = llvm::dyn_cast<clang::ImaginaryLiteral>(e)) return imaginaryLiteral(lit);
 
   if (const auto *ch = llvm::dyn_cast<clang::CharacterLiteral>(e)) {
     unsigned value = ch->getValue();
@@ -380,6 +385,15 @@ const cil::Exp *Converter::convertConstExpr(const clang::Expr *expr) {
     }
     case clang::UO_Deref:
       return cil::mkLvalExp(arena, convertConstLval(un));
+    case clang::UO_Real:
+    case clang::UO_Imag: {
+      const cil::Exp *sub = convertConstExpr(un->getSubExpr());
+      const cil::Type *t = cil::unrollType(conversionType(sub));
+      bool imag = un->getOpcode() == clang::UO_Imag;
+      if (!cil::isComplexType(t) && !imag) return sub;
+      if (cil::isComplexType(t)) t = cil::floatTypeOfKind(cil::realKindOf(t->fkind));
+      return cil::mkUnOp(arena, imag ? cil::UnOp::Imag : cil::UnOp::Real, sub, t);
+    }
     default:
       unsupported(un->getOperatorLoc(), "this operator in a constant expression");
     }
@@ -424,8 +438,9 @@ const cil::Exp *Converter::convertConstExpr(const clang::Expr *expr) {
                             cil::intType());
     } else {
       const cil::Type *t = arithmeticConversion(arena, lt, rt);
-      result = cil::mkBinOp(arena, op, plainCast(l, t), plainCast(r, t),
-                            isComparison(op) ? cil::intType() : t);
+      result =
+          cil::mkBinOp(arena, op, plainCast(l, operandType(lt, t)),
+                       plainCast(r, operandType(rt, t)), isComparison(op) ? cil::intType() : t);
     }
     return cil::constFold(arena, false, result);
   }
@@ -470,6 +485,13 @@ const cil::Exp *Converter::convertConstExpr(const clang::Expr *expr) {
     else
       value = sizedOperand(convertConstExpr(arg));
     return isSize ? cil::mkSizeOfE(arena, value) : cil::mkAlignOfE(arena, value);
+  }
+
+  // __builtin_types_compatible_p: the answer, as a constant.
+  if (const auto *trait = llvm::dyn_cast<clang::TypeTraitExpr>(e)) {
+    if (trait->isValueDependent() || !trait->getType()->isIntegerType())
+      unsupported(trait->getBeginLoc(), "this type trait");
+    return cil::integer(arena, trait->getValue() ? 1 : 0);
   }
 
   if (const auto *off = llvm::dyn_cast<clang::OffsetOfExpr>(e)) {

@@ -201,6 +201,10 @@ public:
   // An lvalue in constant context (operands of &, member access, indexing).
   const cil::Lval *convertConstLval(const clang::Expr *e);
 
+  // ---------------------------------------------------------------- complex.cpp
+  // An imaginary literal (`2.0i`): a constant of a complex kind.
+  const cil::Exp *imaginaryLiteral(const clang::ImaginaryLiteral *lit);
+
   // ---------------------------------------------------------------- initializers.cpp
   // Converts one scalar initialiser for a subobject of type `t` (already
   // cast to it). The default is the constant context of static storage;
@@ -326,6 +330,15 @@ bool isGccTypeKeyword(llvm::StringRef name);
 // `t` rebuilt with `extra` added to its innermost non-derived type.
 const cil::Type *addAttributesToBase(cil::Arena &a, const cil::Type *t,
                                      const cil::Attributes &extra);
+
+// The usual arithmetic conversion when an operand is complex (complex.cpp):
+// the complex kind of the wider real part, the left type when it is that
+// one; none when neither operand is complex.
+const cil::Type *complexConversion(const cil::Type *t1, const cil::Type *t2);
+// The type an operand of an operation in `result` is converted to: a real
+// operand of a complex operation stays real, in the type of the real part,
+// as GCC computes it (`x * z` is not `(x + 0i) * z`).
+const cil::Type *operandType(const cil::Type *operand, const cil::Type *result);
 
 // Hook for function bodies: fills fc.fundec->sbody (and slocals) from the
 // definition's body. Defined in functions.cpp; the statement converter

@@ -37,6 +37,24 @@ const clang::Expr *stripImplicit(const clang::Expr *e) {
   }
 }
 
+namespace {
+
+// Whether Clang reads the value of the lvalue under e's implicit nodes.
+bool loadsValue(const clang::Expr *e) {
+  for (;;) {
+    if (const auto *ic = llvm::dyn_cast<clang::ImplicitCastExpr>(e)) {
+      if (ic->getCastKind() == clang::CK_LValueToRValue) return true;
+      e = ic->getSubExpr();
+    } else if (const clang::Expr *inner = stripParens(e); inner != e) {
+      e = inner;
+    } else {
+      return false;
+    }
+  }
+}
+
+} // namespace
+
 std::pair<const cil::Exp *, const cil::Type *> BodyConverter::decay(const cil::Exp *e,
                                                                     const cil::Type *t) {
   const cil::Type *u = cil::unrollType(t);
@@ -93,6 +111,10 @@ Converted BodyConverter::convertExp(const clang::Expr *expr, const Action &actio
     const cil::Exp *c = conv.integerLiteral(llvm::cast<clang::IntegerLiteral>(e));
     return finish(Chunk(), c, cil::typeOf(c), action);
   }
+  case clang::Stmt::ImaginaryLiteralClass: {
+    const cil::Exp *c = conv.imaginaryLiteral(llvm::cast<clang::ImaginaryLiteral>(e));
+    return finish(Chunk(), c, cil::typeOf(c), action);
+  }
   case clang::Stmt::CharacterLiteralClass:
   case clang::Stmt::FloatingLiteralClass: {
     const cil::Exp *c = conv.convertConstExpr(e);
@@ -126,6 +148,9 @@ Converted BodyConverter::convertExp(const clang::Expr *expr, const Action &actio
     case clang::UO_Minus:
     case clang::UO_Not:
       return convertUnaryArith(u, action);
+    case clang::UO_Real:
+    case clang::UO_Imag:
+      return convertComplexPart(u, action, u->isGLValue() && !loadsValue(expr));
     default:
       conv.unsupported(u->getOperatorLoc(),
                        std::string("the operator ") +
@@ -166,6 +191,7 @@ Converted BodyConverter::convertExp(const clang::Expr *expr, const Action &actio
     return convertIndex(llvm::cast<clang::ArraySubscriptExpr>(e), action);
   case clang::Stmt::UnaryExprOrTypeTraitExprClass:
     return convertSizeOf(llvm::cast<clang::UnaryExprOrTypeTraitExpr>(e), action);
+  case clang::Stmt::TypeTraitExprClass:
   case clang::Stmt::OffsetOfExprClass: {
     const cil::Exp *c = conv.convertConstExpr(e);
     return finish(Chunk(), c, cil::typeOf(c), action);
@@ -220,10 +246,15 @@ Converted BodyConverter::convertSizeOf(const clang::UnaryExprOrTypeTraitExpr *s,
   if (!isSize && !isAlign) conv.unsupported(s->getBeginLoc(), "this type trait");
   const cil::Exp *result;
   if (s->isArgumentType()) {
-    if (s->getArgumentType()->isVariablyModifiedType())
-      conv.unsupported(s->getBeginLoc(), "sizeof of a variable-length array type");
-    const cil::Type *t = conv.convertType(s->getArgumentType());
-    result = isSize ? cil::mkSizeOf(arena, t) : cil::mkAlignOf(arena, t);
+    clang::QualType at = s->getArgumentType();
+    if (isSize && at->isVariablyModifiedType() && at->isArrayType()) {
+      result = vlaByteSize(at, s->getBeginLoc());
+    } else {
+      if (at->isVariablyModifiedType())
+        conv.unsupported(s->getBeginLoc(), "sizeof of a variable-length array type");
+      const cil::Type *t = conv.convertType(at);
+      result = isSize ? cil::mkSizeOf(arena, t) : cil::mkAlignOf(arena, t);
+    }
   } else {
     const clang::Expr *arg = stripParens(s->getArgumentExpr());
     if (const auto *str = llvm::dyn_cast<clang::StringLiteral>(arg);

@@ -107,6 +107,7 @@ const cil::Type *BodyConverter::integralPromotion(const cil::Type *t) {
 }
 
 const cil::Type *BodyConverter::arithmeticConversion(const cil::Type *t1, const cil::Type *t2) {
+  if (const cil::Type *c = complexConversion(t1, t2)) return c;
   const cil::Type *u1 = cil::unrollType(t1), *u2 = cil::unrollType(t2);
   for (cil::FKind k : {cil::FKind::FLongDouble, cil::FKind::FDouble, cil::FKind::FFloat}) {
     if (u1->kind == cil::Type::TFloat && u1->fkind == k) return t1;
@@ -156,6 +157,9 @@ const cil::Exp *BodyConverter::foldTop(const cil::Exp *e) {
         return cil::kinteger(arena, *tk, static_cast<long long>(~v));
       case cil::UnOp::LNot:
         return v == 0 ? cil::one() : cil::zero();
+      case cil::UnOp::Real:
+      case cil::UnOp::Imag:
+        break;
       }
     }
     return inner == e->e1 ? e : cil::mkUnOp(arena, e->unop, inner, e->type);
@@ -255,7 +259,8 @@ BodyConverter::doBinOp(cil::BinOp op, const cil::Exp *e1, const cil::Type *t1, c
       tres = cil::unrollType(tres);
       if (tres->kind != cil::Type::TInt) cil::error("Bitwise operation on non-integral operands");
     }
-    const cil::Exp *l = mkCastT(e1, t1, tres), *r = mkCastT(e2, t2, tres);
+    const cil::Exp *l = mkCastT(e1, t1, operandType(t1, tres));
+    const cil::Exp *r = mkCastT(e2, t2, operandType(t2, tres));
     if (isComparison(op)) return {cil::intType(), build(op, l, r, cil::intType())};
     return {tres, build(op, l, r, tres)};
   }
@@ -346,9 +351,11 @@ Converted BodyConverter::convertUnaryArith(const clang::UnaryOperator *u, const 
         cil::mkUnOp(arena, isNeg ? cil::UnOp::Neg : cil::UnOp::BNot, mkCastT(c.exp, c.type, p), p);
     return finish(std::move(c.chunk), e, p, action);
   }
-  if (isNeg && cil::isArithmeticType(c.type))
-    return finish(std::move(c.chunk), cil::mkUnOp(arena, cil::UnOp::Neg, c.exp, c.type), c.type,
-                  action);
+  // `~` of a complex value is its conjugate.
+  if ((isNeg && cil::isArithmeticType(c.type)) || cil::isComplexType(c.type))
+    return finish(std::move(c.chunk),
+                  cil::mkUnOp(arena, isNeg ? cil::UnOp::Neg : cil::UnOp::BNot, c.exp, c.type),
+                  c.type, action);
   cil::errorLoc(loc(u->getOperatorLoc()),
                 isNeg ? "Unary - on a non-arithmetic type" : "Unary ~ on a non-integral type");
 }

@@ -79,8 +79,9 @@ Chunk BodyConverter::convertDeclStmt(const clang::DeclStmt *ds) {
       conv.convertPrototype(fd);
     } else if (const auto *td = llvm::dyn_cast<clang::TypedefNameDecl>(d)) {
       if (td->getUnderlyingType()->isVariablyModifiedType())
-        conv.unsupported(td->getBeginLoc(), "a typedef of a variable-length array");
-      conv.convertTypedef(td);
+        out.append(convertVlaTypedef(td));
+      else
+        conv.convertTypedef(td);
     } else if (const auto *tag = llvm::dyn_cast<clang::TagDecl>(d)) {
       // An anonymous tag of a declaration with declarators comes with them.
       if (tag->getName().empty() && !tag->isFreeStanding()) continue;

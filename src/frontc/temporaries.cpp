@@ -43,10 +43,16 @@ bool keepsValue(const cil::Type *from, const cil::Type *to) {
     bool fSigned = cil::isSignedKind(fk), tSigned = cil::isSignedKind(tk);
     return fSigned == tSigned ? ts >= fs : (tSigned && ts > fs);
   }
-  if (f->kind == K::TFloat && t->kind == K::TFloat) return cil::bitsSizeOf(t) >= cil::bitsSizeOf(f);
+  // A complex value keeps its parts in a complex type whose parts hold them.
+  if (f->kind == K::TFloat && cil::isComplexKind(f->fkind) &&
+      !(t->kind == K::TFloat && cil::isComplexKind(t->fkind)))
+    return false;
+  const cil::FKind tk = t->kind == K::TFloat ? cil::realKindOf(t->fkind) : cil::FKind::FDouble;
+  if (f->kind == K::TFloat && t->kind == K::TFloat)
+    return static_cast<int>(tk) >= static_cast<int>(cil::realKindOf(f->fkind));
   if (fInt && t->kind == K::TFloat)
-    return t->fkind == cil::FKind::FLongDouble ||
-           (t->fkind == cil::FKind::FDouble && cil::bytesSizeOfInt(ikind(f)) <= 4);
+    return tk == cil::FKind::FLongDouble ||
+           (tk == cil::FKind::FDouble && cil::bytesSizeOfInt(ikind(f)) <= 4);
   return false;
 }
 

@@ -266,6 +266,9 @@ const cil::Type *Converter::convertTypeNoQuals(const clang::Type *t, std::string
       return va;
     }
     if (isGccTypeKeyword(td->getName())) return convertType(td->getUnderlyingType(), hint);
+    // A local typedef of a variably sized type has no global of its own.
+    if (td->getUnderlyingType()->isVariablyModifiedType())
+      return convertType(td->getUnderlyingType(), hint);
     return cil::mkNamedType(arena, typeinfoFor(td));
   }
   case Type::Record:
@@ -287,8 +290,13 @@ const cil::Type *Converter::convertTypeNoQuals(const clang::Type *t, std::string
   case Type::CountAttributed:
   case Type::Using:
     return convertType(t->getLocallyUnqualifiedSingleStepDesugaredType(), hint);
-  case Type::Complex:
-    unsupported(clang::SourceLocation(), "complex types (_Complex)");
+  case Type::Complex: {
+    const cil::Type *part = cil::unrollType(
+        convertType(llvm::cast<clang::ComplexType>(t)->getElementType().getCanonicalType()));
+    if (part->kind != cil::Type::TFloat)
+      unsupported(clang::SourceLocation(), "complex integer types (_Complex int)");
+    return cil::mkFloatType(arena, cil::complexKindOf(part->fkind));
+  }
   case Type::Vector:
   case Type::ExtVector:
     unsupported(clang::SourceLocation(), "vector types");

@@ -55,19 +55,7 @@ void BodyConverter::convertVariableLengthArray(const clang::VarDecl *vd,
   cil::Varinfo *vi = conv.newLocal(name, cil::mkPtrType(arena, elem), where);
   vi->vattr = nameAttrs;
   fc.bindLocal(vd->getCanonicalDecl(), vi);
-  // Each variable length, outermost first, into its own local.
-  for (clang::QualType t = vd->getType(); t->isVariablyModifiedType() && t->isArrayType();
-       t = conv.ctx.getAsArrayType(t)->getElementType()) {
-    const auto *vla = conv.ctx.getAsVariableArrayType(t);
-    if (!vla) continue;
-    if (!vla->getSizeExpr()) conv.unsupported(vd->getLocation(), "an array of unspecified size");
-    cil::Varinfo *len = conv.newLocal("__lengthof" + name, cil::uintType(), where);
-    Converted size = convertExp(vla->getSizeExpr(), Action::value(cil::intType()));
-    out.append(std::move(size.chunk));
-    const cil::Lval *lenLv = cil::var(arena, len);
-    out.addInstr(arena, cil::mkSet(arena, lenLv, size.exp, cil::currentLoc));
-    vlaLengths[vla->getSizeExpr()] = cil::mkLvalExp(arena, lenLv);
-  }
+  computeVlaLengths(vd->getType(), name, vd->getLocation(), out);
   const cil::Exp *bytes = cil::mkBinOp(
       arena, cil::BinOp::Mult,
       cil::mkSizeOfE(
@@ -84,6 +72,36 @@ void BodyConverter::convertVariableLengthArray(const clang::VarDecl *vd,
   out.addInstr(arena, cil::mkCall(arena, cil::var(arena, vi),
                                   cil::mkLvalExp(arena, cil::var(arena, alloca)), {bytes},
                                   cil::currentLoc));
+}
+
+void BodyConverter::computeVlaLengths(clang::QualType t, const std::string &name,
+                                      clang::SourceLocation where, Chunk &out) {
+  for (; t->isVariablyModifiedType() && t->isArrayType();
+       t = conv.ctx.getAsArrayType(t)->getElementType()) {
+    const auto *vla = conv.ctx.getAsVariableArrayType(t);
+    if (!vla) continue;
+    if (!vla->getSizeExpr()) conv.unsupported(where, "an array of unspecified size");
+    if (typedefLengths.count(vla->getSizeExpr())) continue;
+    cil::Varinfo *len = conv.newLocal("__lengthof" + name, cil::uintType(), loc(where));
+    Converted size = convertExp(vla->getSizeExpr(), Action::value(cil::intType()));
+    out.append(std::move(size.chunk));
+    const cil::Lval *lenLv = cil::var(arena, len);
+    out.addInstr(arena, cil::mkSet(arena, lenLv, size.exp, cil::currentLoc));
+    vlaLengths[vla->getSizeExpr()] = cil::mkLvalExp(arena, lenLv);
+  }
+}
+
+Chunk BodyConverter::convertVlaTypedef(const clang::TypedefNameDecl *td) {
+  clang::QualType t = td->getUnderlyingType();
+  if (!t->isArrayType())
+    conv.unsupported(td->getBeginLoc(), "a typedef of a variably modified type");
+  Chunk out;
+  computeVlaLengths(t, td->getName().str(), td->getLocation(), out);
+  for (; t->isVariablyModifiedType() && t->isArrayType();
+       t = conv.ctx.getAsArrayType(t)->getElementType())
+    if (const auto *vla = conv.ctx.getAsVariableArrayType(t))
+      typedefLengths.insert(vla->getSizeExpr());
+  return out;
 }
 
 const cil::Exp *BodyConverter::vlaByteSize(clang::QualType t, clang::SourceLocation where) {

@@ -98,8 +98,11 @@ const Ast::Expr *transExp(const cil::Exp *e) {
   }
 }
 
+// __real__ and __imag__ go with the casts: the fact model has no complex
+// values, so a part of one is the record of the whole.
 const cil::Exp *dropCasts(const cil::Exp *e) {
-  while (e->kind == cil::Exp::CastE)
+  while (e->kind == cil::Exp::CastE ||
+         (e->kind == cil::Exp::UnOp && (e->unop == cil::UnOp::Real || e->unop == cil::UnOp::Imag)))
     e = e->e1;
   return e;
 }
@@ -171,6 +174,9 @@ Ast::UnaryOp tr_un_op(cil::UnOp op) {
     return Ast::UnaryOp::BitNot;
   case cil::UnOp::LNot:
     return Ast::UnaryOp::Not;
+  case cil::UnOp::Real:
+  case cil::UnOp::Imag:
+    break; // dropCasts has removed them
   }
   return Ast::UnaryOp::Neg;
 }

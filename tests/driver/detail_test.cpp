@@ -144,6 +144,38 @@ TEST(DetailOutput, ConstantsAndGaps) {
     EXPECT_TRUE(holds(box, goal)) << goal;
 }
 
+// The fact model has no complex values: an imaginary constant is its
+// number, a part read is the record of the whole, a part written goes
+// through its address; the detail file tells the kinds.
+TEST(DetailOutput, ComplexValues) {
+  if (!haveSwipl()) GTEST_SKIP() << "swipl is not installed";
+  Sandbox box;
+  box.write("c.c", "_Complex double g = 1.0 + 2.5i;\n"
+                   "double r, i;\n"
+                   "int main(void) {\n"
+                   "  _Complex float z = 3.0if;\n"
+                   "  r = __real__ g;\n"
+                   "  i = __imag__ z;\n"
+                   "  __imag__ z = 4.0f;\n"
+                   "  return 0;\n"
+                   "}\n");
+  RunResult r = box.run({"--noGlobInit", "--out", "facts.pl", "--detailout", "detail.pl", "c.c"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(checkBoth(box), "");
+  const std::vector<std::string> goals = {
+      "var(V, global_g), var_type(V, float(complexdouble)), init(V, [], c(_))",
+      "var(V, local_main_z), var_type(V, float(complexfloat))",
+      "expr(E, number(3.0)), expr_type(E, float(complexfloat))",
+      "stmt(_, assign(L, R)), expr(L, variable(global_r, [])), expr(R, variable(global_g, []))",
+      "stmt(_, assign(L, R)), expr(L, variable(global_i, [])), "
+      "expr(R, variable(local_main_z, []))",
+      "stmt(_, assign(L, R)), expr(L, deref(A, [])), expr(A, add(Z, O)), expr(O, number(1)), "
+      "expr(Z, addrof(V)), expr(V, variable(local_main_z, [])), expr(R, number(4.0))",
+  };
+  for (const std::string &goal : goals)
+    EXPECT_TRUE(holds(box, goal)) << goal;
+}
+
 // Merging renames the second file's static; the detail file still tells
 // which input defined what, and places the renamed function at its name.
 TEST(DetailOutput, MergedFilesKeepTheirDefinitions) {

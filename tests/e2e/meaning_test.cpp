@@ -206,6 +206,79 @@ int main(void) {
   return 0;
 }
 )c"},
+    // A real operand of a complex operation stays real (x * z is not
+    // (x + 0i) * z: the signs of zero and infinities differ); the parts
+    // are written through memory.
+    {"complex_arithmetic", R"c(
+#include <stdio.h>
+typedef _Complex double cd;
+static _Complex float gf = 1.5f + 2.0if;
+cd gd = 3.0 - 4.0i;
+_Complex long double gl = 2.0L;
+double parts[2] = { __real__ (1.0 + 2.0i), 5.0 };
+cd scale(cd a, double k) { return a * k; }
+_Complex float conj1(_Complex float z) { return ~z; }
+int main(void) {
+  cd z = gd;
+  double d = 2.0;
+  z = z * d + 1;
+  __real__ z = 7.0;
+  __imag__ z += 0.5;
+  double *pi = &__imag__ z;
+  *pi *= 2;
+  _Complex float f = conj1(gf) / 2;
+  cd w = scale(z, -1.0);
+  int eq = (w == -z) + (z != 0) + !z;
+  long double r = __real__ gl + __imag__ gl;
+  _Bool b = w;
+  z++;
+  double neg = -1.0;
+  cd zero = 0.0;
+  cd m = neg * zero;
+  printf("%g %g | %g %g | %g %g | %d %Lg %d %d\n", __real__ z, __imag__ z, (double)__real__ f,
+         (double)__imag__ f, __real__ w, __imag__ w, eq, r, b, (int)z);
+  printf("%g %g %g %g %d %d %d\n", parts[0], parts[1], __real__ m, __imag__ m,
+         (int)sizeof gf, (int)sizeof gd, (int)sizeof gl);
+  return 0;
+}
+)c"},
+    // Constant contexts: the chosen operand of __builtin_choose_expr and
+    // the answer of __builtin_types_compatible_p.
+    {"choose_expr_and_type_traits_as_constants", R"c(
+#include <stdio.h>
+int y;
+int z = __builtin_choose_expr(!__builtin_constant_p(y), 3, 4);
+char bound[__builtin_choose_expr(sizeof(int) == 4, 6, 9)];
+float same[__builtin_types_compatible_p(int, typeof(y)) + 1];
+int main(void) {
+  static long s = __builtin_choose_expr(1, 10L, "no") + __builtin_types_compatible_p(char *, int);
+  printf("%d %d %d %ld %d\n", z, (int)sizeof bound, (int)sizeof same, s,
+         __builtin_types_compatible_p(long double, double));
+  return 0;
+}
+)c"},
+    // A local typedef of a variably sized array fixes its length where it
+    // stands, once, whatever later changes the variables it reads.
+    {"variably_sized_typedef", R"c(
+#include <stdio.h>
+int f(int n, int rounds) {
+  int total = 0;
+  for (int i = 0; i < rounds; i++) {
+    typedef int row[n++ + 1];
+    typedef row grid[2];
+    row a;
+    grid g;
+    for (unsigned j = 0; j < sizeof a / sizeof a[0]; j++) a[j] = (int)j;
+    g[1][0] = a[sizeof(row) / sizeof(int) - 1];
+    total += (int)sizeof(row) + (int)sizeof(grid) + (int)sizeof g + g[1][0] + n;
+  }
+  return total;
+}
+int main(void) {
+  printf("%d %d\n", f(2, 3), f(0, 1));
+  return 0;
+}
+)c"},
 };
 
 class Meaning : public testing::TestWithParam<Case> {};

@@ -318,5 +318,23 @@ TEST(WideConstant, MultiCharacterIsRefused) {
       << r.err;
 }
 
+// What the model cannot hold stops the run with an error naming the
+// construct and its place.
+TEST(Unrepresentable, IsRefusedByName) {
+  const std::pair<const char *, const char *> cases[] = {
+      {"int main(void) {\n  int k = 3;\n  int add(int x) { return x + k; }\n  return add(1);\n}\n",
+       "p.c:3:18: note: GNU nested functions"},
+      {"_Complex int ci;\nint main(void) { return 0; }\n",
+       "p.c:1: Error: Cannot represent complex integer types"},
+  };
+  for (const auto &[source, message] : cases) {
+    Sandbox box;
+    box.write("p.c", source);
+    RunResult r = box.run({"--cilout", "cil.c", "p.c"});
+    EXPECT_EQ(r.status, 2) << source;
+    EXPECT_NE(r.err.find(message), std::string::npos) << r.err;
+  }
+}
+
 } // namespace
 } // namespace driver_test

@@ -123,3 +123,105 @@ check_bodies() {
     exit 1
   }
 }
+
+# usage: build_with_bear NAME SOURCES COMMAND...  -- copies SOURCES to
+# $work/NAME (builds write into their tree; the times stay, so make does not
+# think its generated files stale) and runs COMMAND there, a build under
+# bear, which leaves $work/NAME/compile_commands.json
+build_with_bear() {
+  local name=$1 sources=$2
+  shift 2
+  command -v bear >/dev/null || skip "bear is not installed"
+  cp -a "${sources%/}" "$work/$name"
+  (cd "$work/$name" && "$@" >"$work/$name.build.log" 2>&1) || {
+    tail -n 40 "$work/$name.build.log" >&2
+    echo "FAIL: $name does not build with its own build system" >&2
+    exit 1
+  }
+  [ -s "$work/$name/compile_commands.json" ] || {
+    echo "FAIL: the build of $name left no compile_commands.json" >&2
+    exit 1
+  }
+}
+
+# usage: translate_database DATABASE VARNEL-OPTIONS... [FILES...]  -- varnel
+# takes the files and their flags from the database alone; writes
+# $work/merged.c and $work/facts.pl, whose facts must pass check_facts.pl
+translate_database() {
+  local database=$1
+  shift
+  "$varnel" --compdb "$database" --mergedout "$work/merged.c" --out "$work/facts.pl" "$@" \
+    >"$work/varnel.log" 2>&1 || {
+    cat "$work/varnel.log" >&2
+    echo "FAIL: varnel could not translate the program from $database" >&2
+    exit 1
+  }
+  swipl --on-error=status "$root/tools/check_facts.pl" -- "$work/facts.pl" >&2 || {
+    echo "FAIL: the facts do not pass check_facts.pl" >&2
+    exit 1
+  }
+}
+
+# usage: run_lua_check  -- $work/original and $work/merged (Lua interpreters)
+# run lua_check.lua with the same output and exit status 0
+run_lua_check() {
+  cp "$root/tests/corpora/lua_check.lua" "$work/check.lua"
+  run original ../check.lua
+  run merged ../check.lua
+  compare
+  grep -q "exit status 0" "$work/merged.out" || {
+    cat "$work/merged.out" >&2
+    echo "FAIL: the Lua script failed" >&2
+    exit 1
+  }
+}
+
+# usage: bzip2_samples SOURCES PROGRAM...  -- each $work/PROGRAM (a bzip2)
+# turns the samples of bzip2's own test (in SOURCES) into their reference
+# files, compressing at the test's levels and decompressing
+bzip2_samples() {
+  local sources=${1%/} program options input expected
+  shift
+  for program in "$@"; do
+    while read -r options input expected; do
+      qemu-i386 "$work/$program" "$options" <"$sources/$input" >"$work/$program.$input.out" \
+        2>"$work/$program.err" || {
+        cat "$work/$program.err" >&2
+        echo "FAIL: $program $options failed on $input" >&2
+        exit 1
+      }
+      cmp "$work/$program.$input.out" "$sources/$expected" >&2 || {
+        echo "FAIL: $program $options on $input differs from $expected" >&2
+        exit 1
+      }
+    done <<'SAMPLES'
+-1 sample1.ref sample1.bz2
+-2 sample2.ref sample2.bz2
+-3 sample3.ref sample3.bz2
+-d sample1.bz2 sample1.ref
+-d sample2.bz2 sample2.ref
+-ds sample3.bz2 sample3.ref
+SAMPLES
+  done
+}
+
+# usage: build_bash_project  -- bash 5.2 (the Debian source package),
+# configured and made under bear in $work/bash; sets bash_files to the C
+# files of the bash program in the database's order. The database also holds
+# the build's own tools, each with a main: they are left out.
+build_bash_project() {
+  local src file
+  src=$("$fetch" bash | tail -n 1) || skip "cannot fetch bash"
+  # The builtins' C files are generated from .def files and removed once
+  # compiled, and bear records only files that exist: RM=: keeps them.
+  build_with_bear bash "$src" sh -c './configure && bear -- make -j"$(nproc)" RM=:'
+  # version.c is compiled twice, the second time with -DBUILDTOOL for the
+  # bashversion tool: varnel would rightly refuse the file as ambiguous.
+  local tools=" mksyntax.c support/mksignames.c support/signames.c support/man2html.c"
+  tools+=" support/bashversion.c builtins/mkbuiltins.c builtins/psize.c"
+  tools+=" builtins/gen-helpfiles.c version.c "
+  bash_files=()
+  while read -r file; do
+    [[ $tools == *" ${file#"$work/bash/"} "* ]] || bash_files+=("$file")
+  done < <(sed -n 's/^ *"file": "\(.*\)",\{0,1\}$/\1/p' "$work/bash/compile_commands.json" | awk '!seen[$0]++')
+}

@@ -205,23 +205,21 @@ SAMPLES
   done
 }
 
-# usage: build_bash_project  -- bash 5.2 (the Debian source package),
-# configured and made under bear in $work/bash; sets bash_files to the C
-# files of the bash program in the database's order. The database also holds
-# the build's own tools, each with a main: they are left out.
-build_bash_project() {
+# usage: build_tcl_project  -- Tcl 8.6 (the Debian source package, with
+# its bundled libtommath), configured and made under bear (the library and
+# tclsh) in $work/tcl; sets tcl_files to the C files of tclsh in the
+# database's order: all but the stub libraries, which extensions link.
+build_tcl_project() {
   local src file
-  src=$("$fetch" bash | tail -n 1) || skip "cannot fetch bash"
-  # The builtins' C files are generated from .def files and removed once
-  # compiled, and bear records only files that exist: RM=: keeps them.
-  build_with_bear bash "$src" sh -c './configure && bear -- make -j"$(nproc)" RM=:'
-  # version.c is compiled twice, the second time with -DBUILDTOOL for the
-  # bashversion tool: varnel would rightly refuse the file as ambiguous.
-  local tools=" mksyntax.c support/mksignames.c support/signames.c support/man2html.c"
-  tools+=" support/bashversion.c builtins/mkbuiltins.c builtins/psize.c"
-  tools+=" builtins/gen-helpfiles.c version.c "
-  bash_files=()
+  src=$("$fetch" tcl8.6 | tail -n 1) || skip "cannot fetch tcl8.6"
+  build_with_bear tcl "$src" sh -c \
+    'cd unix && ./configure && bear --output ../compile_commands.json -- make -j"$(nproc)" binaries'
+  tcl_files=()
   while read -r file; do
-    [[ $tools == *" ${file#"$work/bash/"} "* ]] || bash_files+=("$file")
-  done < <(sed -n 's/^ *"file": "\(.*\)",\{0,1\}$/\1/p' "$work/bash/compile_commands.json" | awk '!seen[$0]++')
+    case $file in
+      */tclStubLib.c | */tclOOStubLib.c | */tclTomMathStubLib.c) ;;
+      *) tcl_files+=("$file") ;;
+    esac
+  done < <(sed -n 's/^ *"file": "\(.*\)",\{0,1\}$/\1/p' "$work/tcl/compile_commands.json" |
+    awk '!seen[$0]++')
 }

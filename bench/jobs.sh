@@ -34,7 +34,8 @@ translate() {
 
 echo "| input | files | -j 1 s | -j 2 s | ratio | facts identical for -j 1, 2, 8 |"
 echo "|---|---|---|---|---|---|"
-if ! "$varnel" -help 2>&1 | grep -qE '^ +-j( |$)'; then
+usage=$("$varnel" -help 2>&1 || true)
+if ! grep -qE '^ +-j( |$)' <<<"$usage"; then
   for ((i = 0; i < runs; i++)); do translate "$work/j1.pl"; done
   awk -v f="${#tcl_files[@]}" -v t="$(median <"$work/j1.pl.times")" 'BEGIN {
     printf "| tclsh | %d | %.2f | no -j in this varnel | | |\n", f, t }'

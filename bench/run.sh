@@ -96,3 +96,7 @@ awk -v a="${time_of[sqlite]}" -v b="${time_of[jimsh0]}" -v m="${time_of[sqlite+j
   printf "\nsqlite+jimsh0 merged: %.2f s, %.2f times the two runs alone (%.2f s + %.2f s)\n",
     m, m / (a + b), a, b }'
 echo "machine: $(nproc) cores, $(awk '/MemTotal/ { printf "%.0f GB", $2 / 1048576 }' /proc/meminfo), $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //'), ${runs} runs each"
+
+# The parallel front end on a whole project (bench/jobs.sh).
+echo
+bash "$root/bench/jobs.sh" "$varnel"

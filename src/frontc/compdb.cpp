@@ -3,6 +3,7 @@
 #include "cil/errormsg.h"
 
 #include <clang/Driver/Options.h>
+#include <clang/Driver/Types.h>
 #include <clang/Tooling/JSONCompilationDatabase.h>
 
 #include <llvm/Option/Arg.h>
@@ -81,6 +82,20 @@ std::string absolute(const std::string &directory, const std::string &name) {
   return std::string(path.str());
 }
 
+// The language the build compiles `file` in, as Clang names it, when it is
+// not C: `-x` when given, else the file's extension. Empty for C.
+std::string otherLanguage(const llvm::opt::InputArgList &args, const std::string &file) {
+  namespace types = clang::driver::types;
+  types::ID type = types::TY_INVALID;
+  if (const llvm::opt::Arg *x = args.getLastArg(opt::OPT_x))
+    type = types::lookupTypeForTypeSpecifier(x->getValue());
+  else if (llvm::StringRef extension = llvm::sys::path::extension(file); !extension.empty())
+    type = types::lookupTypeForExtension(extension.drop_front());
+  if (type == types::TY_C || type == types::TY_PP_C) return "";
+  if (type == types::TY_INVALID) return "an unknown language";
+  return types::getTypeName(type);
+}
+
 struct Reader {
   std::string databaseName;
 
@@ -89,8 +104,16 @@ struct Reader {
                     "): " + problem);
   }
 
-  DatabaseEntry entry(const clang::tooling::CompileCommand &command, int number) const {
-    DatabaseEntry result;
+  // An entry as read; `language` is empty for C, else the language the build
+  // compiles the file in, and the flags are left unchecked.
+  struct Read {
+    DatabaseEntry entry;
+    std::string language;
+  };
+
+  Read entry(const clang::tooling::CompileCommand &command, int number) const {
+    Read read;
+    DatabaseEntry &result = read.entry;
     result.number = number;
     result.directory = command.Directory;
     result.file = absolute(command.Directory, command.Filename);
@@ -108,6 +131,9 @@ struct Reader {
     const llvm::opt::OptTable &table = clang::driver::getDriverOptTable();
     llvm::opt::InputArgList args =
         table.ParseArgs(argv, missingIndex, missingCount, llvm::opt::Visibility(opt::ClangOption));
+    // Other languages' flags are theirs: they are not looked at.
+    read.language = otherLanguage(args, result.file);
+    if (!read.language.empty()) return read;
     if (missingCount)
       fail(number, result.file,
            "flag `" + std::string(args.getArgString(missingIndex)) + "' needs an argument");
@@ -129,7 +155,7 @@ struct Reader {
       for (const char *word : spelled)
         result.flags.push_back(word);
     }
-    return result;
+    return read;
   }
 };
 
@@ -157,7 +183,7 @@ std::vector<DatabaseEntry> readCompilationDatabase(const std::string &path,
 
   std::vector<DatabaseEntry> entries;
   std::map<std::string, std::size_t> byFile; // file -> its place in `entries`
-  int number = 0;
+  int number = 0, skipped = 0;
   for (const clang::tooling::CompileCommand &command : database->getAllCompileCommands()) {
     ++number;
     std::string file = absolute(command.Directory, command.Filename);
@@ -166,7 +192,17 @@ std::vector<DatabaseEntry> readCompilationDatabase(const std::string &path,
       if (it == wanted.end()) continue;
       it->second = true;
     }
-    DatabaseEntry entry = reader.entry(command, number);
+    auto [entry, language] = reader.entry(command, number);
+    // A mixed project's C++ or assembler files are left out with a note: the
+    // program model is C. Naming one on the command line is an error.
+    if (!language.empty()) {
+      std::string problem = "the build compiles it as " + language + ", not C";
+      if (!selected.empty()) reader.fail(number, entry.file, problem);
+      Errormsg::warn(fileName + ", entry " + std::to_string(number) + " (" + entry.file +
+                     "): skipped: " + problem);
+      ++skipped;
+      continue;
+    }
     auto [seen, isNew] = byFile.emplace(entry.file, entries.size());
     if (isNew) {
       entries.push_back(std::move(entry));
@@ -179,7 +215,9 @@ std::vector<DatabaseEntry> readCompilationDatabase(const std::string &path,
   }
   for (const auto &[file, found] : wanted)
     if (!found) Errormsg::error(file + " is not in the compilation database " + fileName);
-  if (entries.empty()) Errormsg::error("The compilation database " + fileName + " has no entries");
+  if (entries.empty())
+    Errormsg::error("The compilation database " + fileName +
+                    (skipped ? " has no C files" : " has no entries"));
   return entries;
 }
 

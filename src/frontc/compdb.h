@@ -19,8 +19,10 @@ struct DatabaseEntry {
 };
 
 // Reads `path` (a compile_commands.json, or a folder holding one) and returns
-// its files in the database's order, each once. With `selected` (absolute
-// paths), only those files are returned; each must be in the database.
+// its C files in the database's order, each once; entries in other languages
+// (C++, assembler) are skipped with a warning. With `selected` (absolute
+// paths), only those files are returned; each must be a C file of the
+// database.
 // A database that cannot be read, an entry whose file or include folder is
 // missing, a flag Clang does not know, and a file compiled twice with
 // different flags raise Errormsg::Error with a message naming the entry and

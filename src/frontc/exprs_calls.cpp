@@ -89,6 +89,14 @@ Converted BodyConverter::convertCall(const clang::CallExpr *call, const Action &
   argChunks.reserve(n);
   for (unsigned i = n; i-- > 0;) {
     const clang::Expr *arg = call->getArg(i);
+    // A transparent union parameter has its first field's type: the argument
+    // converts to that, not to the union Clang wraps it in (a compound
+    // literal with no place in the source).
+    if (const auto *wrapped = llvm::dyn_cast<clang::CompoundLiteralExpr>(arg);
+        wrapped && wrapped->getLParenLoc().isInvalid())
+      if (const auto *init = llvm::dyn_cast<clang::InitListExpr>(wrapped->getInitializer());
+          init && init->getNumInits() == 1)
+        arg = init->getInit(0);
     if (i < nparams) {
       const cil::Type *pt = (*fu->params)[i].type;
       Converted a = convertExp(arg, Action::value(pt));

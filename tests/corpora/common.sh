@@ -123,3 +123,103 @@ check_bodies() {
     exit 1
   }
 }
+
+# usage: build_with_bear NAME SOURCES COMMAND...  -- copies SOURCES to
+# $work/NAME (builds write into their tree; the times stay, so make does not
+# think its generated files stale) and runs COMMAND there, a build under
+# bear, which leaves $work/NAME/compile_commands.json
+build_with_bear() {
+  local name=$1 sources=$2
+  shift 2
+  command -v bear >/dev/null || skip "bear is not installed"
+  cp -a "${sources%/}" "$work/$name"
+  (cd "$work/$name" && "$@" >"$work/$name.build.log" 2>&1) || {
+    tail -n 40 "$work/$name.build.log" >&2
+    echo "FAIL: $name does not build with its own build system" >&2
+    exit 1
+  }
+  [ -s "$work/$name/compile_commands.json" ] || {
+    echo "FAIL: the build of $name left no compile_commands.json" >&2
+    exit 1
+  }
+}
+
+# usage: translate_database DATABASE VARNEL-OPTIONS... [FILES...]  -- varnel
+# takes the files and their flags from the database alone; writes
+# $work/merged.c and $work/facts.pl, whose facts must pass check_facts.pl
+translate_database() {
+  local database=$1
+  shift
+  "$varnel" --compdb "$database" --mergedout "$work/merged.c" --out "$work/facts.pl" "$@" \
+    >"$work/varnel.log" 2>&1 || {
+    cat "$work/varnel.log" >&2
+    echo "FAIL: varnel could not translate the program from $database" >&2
+    exit 1
+  }
+  swipl --on-error=status "$root/tools/check_facts.pl" -- "$work/facts.pl" >&2 || {
+    echo "FAIL: the facts do not pass check_facts.pl" >&2
+    exit 1
+  }
+}
+
+# usage: run_lua_check  -- $work/original and $work/merged (Lua interpreters)
+# run lua_check.lua with the same output and exit status 0
+run_lua_check() {
+  cp "$root/tests/corpora/lua_check.lua" "$work/check.lua"
+  run original ../check.lua
+  run merged ../check.lua
+  compare
+  grep -q "exit status 0" "$work/merged.out" || {
+    cat "$work/merged.out" >&2
+    echo "FAIL: the Lua script failed" >&2
+    exit 1
+  }
+}
+
+# usage: bzip2_samples SOURCES PROGRAM...  -- each $work/PROGRAM (a bzip2)
+# turns the samples of bzip2's own test (in SOURCES) into their reference
+# files, compressing at the test's levels and decompressing
+bzip2_samples() {
+  local sources=${1%/} program options input expected
+  shift
+  for program in "$@"; do
+    while read -r options input expected; do
+      qemu-i386 "$work/$program" "$options" <"$sources/$input" >"$work/$program.$input.out" \
+        2>"$work/$program.err" || {
+        cat "$work/$program.err" >&2
+        echo "FAIL: $program $options failed on $input" >&2
+        exit 1
+      }
+      cmp "$work/$program.$input.out" "$sources/$expected" >&2 || {
+        echo "FAIL: $program $options on $input differs from $expected" >&2
+        exit 1
+      }
+    done <<'SAMPLES'
+-1 sample1.ref sample1.bz2
+-2 sample2.ref sample2.bz2
+-3 sample3.ref sample3.bz2
+-d sample1.bz2 sample1.ref
+-d sample2.bz2 sample2.ref
+-ds sample3.bz2 sample3.ref
+SAMPLES
+  done
+}
+
+# usage: build_tcl_project  -- Tcl 8.6 (the Debian source package, with
+# its bundled libtommath), configured and made under bear (the library and
+# tclsh) in $work/tcl; sets tcl_files to the C files of tclsh in the
+# database's order: all but the stub libraries, which extensions link.
+build_tcl_project() {
+  local src file
+  src=$("$fetch" tcl8.6 | tail -n 1) || skip "cannot fetch tcl8.6"
+  build_with_bear tcl "$src" sh -c \
+    'cd unix && ./configure && bear --output ../compile_commands.json -- make -j"$(nproc)" binaries'
+  tcl_files=()
+  while read -r file; do
+    case $file in
+      */tclStubLib.c | */tclOOStubLib.c | */tclTomMathStubLib.c) ;;
+      *) tcl_files+=("$file") ;;
+    esac
+  done < <(sed -n 's/^ *"file": "\(.*\)",\{0,1\}$/\1/p' "$work/tcl/compile_commands.json" |
+    awk '!seen[$0]++')
+}

@@ -27,10 +27,5 @@ merge "$work/merged.c" "${options[@]}" "${files[@]}"
 check_bodies "${options[@]}" "${files[@]}"
 build original "${defines[@]/#/-D}" "${files[@]}"
 build merged "$work/merged.c"
-script=$(dirname "$0")/lua_check.lua
-cp "$script" "$work/check.lua"
-run original ../check.lua
-run merged ../check.lua
-compare
-grep -q "exit status 0" "$work/merged.out" || { cat "$work/merged.out" >&2; echo "FAIL: script failed" >&2; exit 1; }
+run_lua_check
 echo "lua: merged interpreter runs the script like the original"

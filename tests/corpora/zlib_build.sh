@@ -6,26 +6,14 @@
 #   usage: zlib_build.sh VARNEL
 source "$(dirname "$0")/common.sh"
 setup "$@"
-command -v bear >/dev/null || skip "bear is not installed"
 
 # ZLIB_SRC: an unpacked zlib to use instead of the fetched one.
 src=${ZLIB_SRC:-}
 if [ -z "$src" ]; then
   src=$("$fetch" zlib | tail -n 1) || skip "cannot fetch zlib"
 fi
-# The build writes into its tree: it gets a copy of its own.
-cp -r "${src%/}" "$work/zlib"
-(cd "$work/zlib" && ./configure --static && bear -- make libz.a example) \
-  >"$work/build.log" 2>&1 || { cat "$work/build.log" >&2; echo "FAIL: zlib does not build" >&2; exit 1; }
-
-"$varnel" --compdb "$work/zlib/compile_commands.json" --mergedout "$work/merged.c" \
-  --out "$work/zlib.pl" >"$work/varnel.log" 2>&1 || {
-  cat "$work/varnel.log" >&2
-  echo "FAIL: varnel could not translate zlib from its compilation database" >&2
-  exit 1
-}
-swipl --on-error=status "$root/tools/check_facts.pl" -- "$work/zlib.pl" >&2 ||
-  { echo "FAIL: the facts do not pass the check" >&2; exit 1; }
+build_with_bear zlib "$src" sh -c './configure --static && bear -- make libz.a example'
+translate_database "$work/zlib/compile_commands.json"
 
 files=()
 for f in adler32 compress crc32 deflate gzclose gzlib gzread gzwrite infback inffast inflate \

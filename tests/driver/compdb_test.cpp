@@ -84,6 +84,7 @@ TEST(CompilationDatabase, BadDatabasesFailClearly) {
     std::string name;
     std::string database; // "@" stands for the sandbox
     std::string message;
+    std::vector<std::string> named = {}; // files named on the command line
   };
   const std::string entry1 = "compile_commands.json, entry 1 (@/a.c): ";
   const std::vector<Case> cases = {
@@ -103,6 +104,14 @@ TEST(CompilationDatabase, BadDatabasesFailClearly) {
        "Error: compile_commands.json, entry 2 (@/a.c): the file is compiled with other flags in "
        "entry 1\n"},
       {"empty", "[]", "Error: The compilation database compile_commands.json has no entries\n"},
+      {"no C file", "[{\"directory\": \"@\", \"file\": \"b.S\", \"command\": \"cc -c b.S\"}]",
+       "Error: The compilation database compile_commands.json has no C files\n"},
+      {"named file not C",
+       "[{\"directory\": \"@\", \"file\": \"a.c\", \"command\": \"cc -c a.c\"},"
+       " {\"directory\": \"@\", \"file\": \"b.S\", \"command\": \"cc -c b.S\"}]",
+       "Error: compile_commands.json, entry 2 (@/b.S): the build compiles it as "
+       "assembler-with-cpp, not C\n",
+       {"a.c", "b.S"}},
   };
   for (Case c : cases) {
     Sandbox box;
@@ -112,13 +121,50 @@ TEST(CompilationDatabase, BadDatabasesFailClearly) {
       return text;
     };
     box.write("a.c", "int a;\n");
+    box.write("b.S", "nop\n");
     box.write("compile_commands.json", place(c.database));
-    RunResult r = box.run({"--compdb", "compile_commands.json", "--out", "f.pl"});
+    std::vector<std::string> args = {"--compdb", "compile_commands.json", "--out", "f.pl"};
+    args.insert(args.end(), c.named.begin(), c.named.end());
+    RunResult r = box.run(args);
     EXPECT_EQ(r.status, 2) << c.name;
     EXPECT_EQ(r.out, uncaughtError) << c.name;
     EXPECT_NE(r.err.find(place(c.message)), std::string::npos) << c.name << "\n" << r.err;
     EXPECT_EQ(box.read("f.pl"), "") << c.name << ": no facts from a failed run";
   }
+}
+
+// A mixed project: its C++ and assembler files are left out with a warning
+// each, whatever flags their languages use; -x says what a file is.
+TEST(CompilationDatabase, OtherLanguagesAreSkipped) {
+  Sandbox box;
+  box.write("a.c", "int a;\n");
+  box.write("b.S", "nop\n");
+  box.write("c.cpp", "int c;\n");
+  box.write("d.inc", "int d;\n");
+  box.write("e.c", "int e;\n");
+  const std::string dir = box.dir().string();
+  auto entry = [&](std::string file, std::string command) {
+    return "{\"directory\": \"" + dir + "\", \"file\": \"" + file + "\", \"command\": \"" +
+           command + "\"}";
+  };
+  box.write("compile_commands.json",
+            "[" + entry("a.c", "cc -c a.c") + ", " + entry("b.S", "cc -Wa,--noexecstack -c b.S") +
+                ", " + entry("c.cpp", "c++ -fno-rtti -Inowhere -c c.cpp") + ", " +
+                entry("d.inc", "cc -x c -c d.inc") + ", " + entry("e.c", "cc -x c++ -c e.c") + "]");
+  RunResult r = box.run(
+      {"--compdb", "compile_commands.json", "--out", "f.pl", "--cilout", "-", "--noPrintLn"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  for (std::string skipped :
+       {"entry 2 (" + dir + "/b.S): skipped: the build compiles it as assembler-with-cpp, not C\n",
+        "entry 3 (" + dir + "/c.cpp): skipped: the build compiles it as c++, not C\n",
+        "entry 5 (" + dir + "/e.c): skipped: the build compiles it as c++, not C\n"})
+    EXPECT_NE(r.err.find("Warning: compile_commands.json, " + skipped), std::string::npos)
+        << skipped << r.err;
+  EXPECT_NE(r.out.find("int a"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("int d"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("int c"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("int e"), std::string::npos) << r.out;
+  EXPECT_EQ(checkFactFile(box.path("f.pl")), "");
 }
 
 TEST(Version, NamesTheProgramAndClang) {

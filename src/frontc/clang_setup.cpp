@@ -1,6 +1,7 @@
 #include "frontc/clang_setup.h"
 
 #include "cil/errormsg.h"
+#include "cil/free_memory.h"
 #include "frontc/frontc.h"
 
 #include <clang/Basic/Diagnostic.h>
@@ -160,6 +161,9 @@ ParsedUnit::ParsedUnit() = default;
 
 ParsedUnit::~ParsedUnit() {
   if (action && compiler) action->EndSourceFile();
+  action.reset();
+  compiler.reset();
+  cil::returnFreeMemory();
 }
 
 clang::ASTContext &ParsedUnit::context() {
@@ -210,6 +214,10 @@ std::unique_ptr<ParsedUnit> parseWithClang(const std::string &fileName) {
   ci.setInvocation(std::move(invocation));
   // Again, now with the invocation's warning options (-Wno-error=...).
   ci.createDiagnostics(new ReportingConsumer(&ci.getDiagnosticOpts()), /*ShouldOwnClient=*/true);
+  // Warnings nobody sees are not worth computing: Clang then skips the
+  // analyses behind them (a CFG per function, format-string checks).
+  // The -Wno-error options above still hold, unlike under -w.
+  if (!Errormsg::warnFlag) ci.getDiagnostics().setIgnoreAllWarnings(true);
   // The driver asks cc1 to leak the AST at exit; we parse many files.
   ci.getFrontendOpts().DisableFree = false;
   if (!ci.createTarget()) fail("Cannot set up the target i386-pc-linux-gnu");

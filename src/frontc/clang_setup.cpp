@@ -188,6 +188,12 @@ std::unique_ptr<ParsedUnit> parseWithClang(const std::string &fileName) {
     argStrings.push_back(setup->second.directory);
     argStrings.insert(argStrings.end(), setup->second.flags.begin(), setup->second.flags.end());
   }
+  // Warnings nobody sees are not worth a CFG per function. Only these groups
+  // go: a `#pragma GCC diagnostic error` still turns any warning into an
+  // error, as it does for GCC.
+  if (!Errormsg::warnFlag)
+    for (const char *w : {"-Wno-return-type", "-Wno-uninitialized", "-Wno-infinite-recursion"})
+      argStrings.push_back(w);
   for (const std::string &a : options.preprocessorArgs)
     argStrings.push_back(a);
   argStrings.push_back("-x");
@@ -214,10 +220,6 @@ std::unique_ptr<ParsedUnit> parseWithClang(const std::string &fileName) {
   ci.setInvocation(std::move(invocation));
   // Again, now with the invocation's warning options (-Wno-error=...).
   ci.createDiagnostics(new ReportingConsumer(&ci.getDiagnosticOpts()), /*ShouldOwnClient=*/true);
-  // Warnings nobody sees are not worth computing: Clang then skips the
-  // analyses behind them (a CFG per function, format-string checks).
-  // The -Wno-error options above still hold, unlike under -w.
-  if (!Errormsg::warnFlag) ci.getDiagnostics().setIgnoreAllWarnings(true);
   // The driver asks cc1 to leak the AST at exit; we parse many files.
   ci.getFrontendOpts().DisableFree = false;
   if (!ci.createTarget()) fail("Cannot set up the target i386-pc-linux-gnu");

@@ -1,6 +1,7 @@
 #include "frontc/clang_setup.h"
 
 #include "cil/errormsg.h"
+#include "cil/free_memory.h"
 #include "frontc/frontc.h"
 
 #include <clang/Basic/Diagnostic.h>
@@ -172,6 +173,9 @@ ParsedUnit::ParsedUnit() = default;
 
 ParsedUnit::~ParsedUnit() {
   if (action && compiler) action->EndSourceFile();
+  action.reset();
+  compiler.reset();
+  cil::returnFreeMemory();
 }
 
 clang::ASTContext &ParsedUnit::context() {
@@ -196,6 +200,12 @@ std::unique_ptr<ParsedUnit> parseWithClang(const std::string &fileName) {
     argStrings.push_back(setup->second.directory);
     argStrings.insert(argStrings.end(), setup->second.flags.begin(), setup->second.flags.end());
   }
+  // Warnings nobody sees are not worth a CFG per function. Only these groups
+  // go: a `#pragma GCC diagnostic error` still turns any warning into an
+  // error, as it does for GCC.
+  if (!Errormsg::warnFlag)
+    for (const char *w : {"-Wno-return-type", "-Wno-uninitialized", "-Wno-infinite-recursion"})
+      argStrings.push_back(w);
   for (const std::string &a : options.preprocessorArgs)
     argStrings.push_back(a);
   argStrings.push_back("-x");

@@ -22,10 +22,17 @@ cil::Location Converter::location(clang::SourceLocation loc) {
   clang::SourceLocation expansion = sm.getExpansionLoc(loc);
   clang::PresumedLoc presumed = sm.getPresumedLoc(expansion);
   if (presumed.isInvalid()) return cil::locUnknown;
-  std::string name = presumed.getFilename();
-  for (char &c : name)
-    if (c == '\\') c = '/';
-  return {static_cast<int>(presumed.getLine()), cil::internFileName(name),
+  // Most locations in a row are in one file: its interned name is kept.
+  static thread_local std::string lastRaw;
+  static thread_local std::string_view lastInterned;
+  if (lastInterned.empty() || lastRaw != presumed.getFilename()) {
+    lastRaw = presumed.getFilename();
+    std::string name = lastRaw;
+    for (char &c : name)
+      if (c == '\\') c = '/';
+    lastInterned = cil::internFileName(name);
+  }
+  return {static_cast<int>(presumed.getLine()), lastInterned,
           static_cast<int>(sm.getFileOffset(expansion))};
 }
 

@@ -106,11 +106,51 @@ std::size_t computeLvalHash(const cil::Lval *lv) {
   return h;
 }
 
+// Nodes whose hash takes a few steps: computing it again costs less than a
+// lookup, and leaving them out keeps the cache a fraction of the program's
+// size (most nodes are variables, constants and casts of them).
+bool isSmallLval(const cil::Lval *lv) {
+  return lv->host == cil::Lval::Var && (lv->offset->kind == cil::Offset::NoOffset ||
+                                        (lv->offset->kind == cil::Offset::Field &&
+                                         lv->offset->next->kind == cil::Offset::NoOffset));
+}
+
+bool isLeafExp(const cil::Exp *e) {
+  switch (e->kind) {
+  case cil::Exp::Const:
+    return e->constant.kind != cil::Constant::CStr;
+  case cil::Exp::SizeOf:
+  case cil::Exp::AlignOf:
+    return true;
+  case cil::Exp::Lval:
+  case cil::Exp::AddrOf:
+  case cil::Exp::StartOf:
+    return isSmallLval(e->lval);
+  default:
+    return false;
+  }
+}
+
+bool isSmallExp(const cil::Exp *e) {
+  switch (e->kind) {
+  case cil::Exp::SizeOfE:
+  case cil::Exp::AlignOfE:
+  case cil::Exp::CastE:
+  case cil::Exp::UnOp:
+    return isLeafExp(e->e1);
+  case cil::Exp::BinOp:
+    return isLeafExp(e->e1) && isLeafExp(e->e2);
+  default:
+    return isLeafExp(e);
+  }
+}
+
 } // namespace
 
 // ------------------------------------------------------------ value hashes
 
 std::size_t expValueHash(const cil::Exp *e) {
+  if (isSmallExp(e)) return computeExpHash(e);
   std::size_t h;
   if (state().nodeHashes.find(e, h)) return h;
   h = computeExpHash(e);
@@ -119,6 +159,7 @@ std::size_t expValueHash(const cil::Exp *e) {
 }
 
 std::size_t lvalValueHash(const cil::Lval *lv) {
+  if (isSmallLval(lv)) return computeLvalHash(lv);
   std::size_t h;
   if (state().nodeHashes.find(lv, h)) return h;
   h = computeLvalHash(lv);

@@ -22,6 +22,11 @@ std::string syntaxError() {
 std::string typeError() {
   return frontc_test::writeTemp("bad_type.c", "struct s { int a; };\nint x = (struct s){1};\n");
 }
+// A warning that nobody sees is not computed, unless a pragma makes it an error.
+std::string warningMadeError() {
+  return frontc_test::writeTemp("pragma_error.c", "#pragma GCC diagnostic error \"-Wreturn-type\"\n"
+                                                  "int f(int x) { if (x) return 1; }\n");
+}
 std::string missingFile() {
   return varnel_test::scratchDir() + "no_such_file_anywhere.c";
 }
@@ -39,6 +44,7 @@ std::string binaryFile() {
 const BadInput kBadInputs[] = {
     {"SyntaxError", syntaxError, "bad_syntax.c:1:8: error: "},
     {"TypeError", typeError, "bad_type.c:2:"},
+    {"WarningMadeError", warningMadeError, "pragma_error.c:2:33: error: "},
     {"MissingFile", missingFile, "no such file"},
     {"Directory", directory, "directory"},
     {"BinaryFile", binaryFile, "binary"},

@@ -95,4 +95,8 @@ bench sqlite+jimsh0 -- "$sqlite/sqlite3.c" "$jim"
 awk -v a="${time_of[sqlite]}" -v b="${time_of[jimsh0]}" -v m="${time_of[sqlite+jimsh0]}" 'BEGIN {
   printf "\nsqlite+jimsh0 merged: %.2f s, %.2f times the two runs alone (%.2f s + %.2f s)\n",
     m, m / (a + b), a, b }'
+# The rows above parse on every core (the default); Lua's files one at a time:
+measure "$work/lua.j1" "$varnel" -j 1 --out "$work/lua.j1.pl" -D LUA_COMPAT_5_3 -D LUA_USE_POSIX "${luafiles[@]}"
+awk -v one="$(cut -d' ' -f1 "$work/lua.j1.times" | median)" -v all="${time_of[lua]}" -v n="$(nproc)" \
+  'BEGIN { printf "lua with -j 1: %.2f s; with -j %d: %.2f s, %.2f times that\n", one, n, all, all / one }'
 echo "machine: $(nproc) cores, $(awk '/MemTotal/ { printf "%.0f GB", $2 / 1048576 }' /proc/meminfo), $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //'), ${runs} runs each"

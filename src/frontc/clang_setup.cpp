@@ -1,6 +1,7 @@
 #include "frontc/clang_setup.h"
 
 #include "cil/errormsg.h"
+#include "cil/transcript.h"
 #include "frontc/frontc.h"
 
 #include <clang/Basic/Diagnostic.h>
@@ -24,13 +25,24 @@ namespace Frontc {
 
 namespace {
 
+// The text of one diagnostic as Clang prints it; a base, so that it exists
+// before the printer that writes into it.
+struct DiagnosticText {
+  std::string text;
+  llvm::raw_string_ostream stream{text};
+};
+
 // Clang's diagnostics as Clang prints them (location, source line and
 // caret, include stack, notes): errors always (they set the had-errors flag),
-// warnings only with warn-all, notes with what they belong to.
-class ReportingConsumer : public clang::TextDiagnosticPrinter {
+// warnings only with warn-all, notes with what they belong to. Each goes out
+// through the reporters' channel, which keeps it with the other messages
+// about its file when files are parsed on several threads.
+class ReportingConsumer : private DiagnosticText, public clang::TextDiagnosticPrinter {
 public:
   explicit ReportingConsumer(clang::DiagnosticOptions *diagnosticOptions)
-      : clang::TextDiagnosticPrinter(llvm::errs(), diagnosticOptions) {}
+      : clang::TextDiagnosticPrinter(DiagnosticText::stream, diagnosticOptions) {
+    DiagnosticText::stream.enable_colors(llvm::errs().colors_enabled());
+  }
 
   void HandleDiagnostic(clang::DiagnosticsEngine::Level level,
                         const clang::Diagnostic &info) override {
@@ -39,9 +51,10 @@ public:
                  (level == clang::DiagnosticsEngine::Warning && Errormsg::warnFlag);
     if (!showing_) return;
     if (level >= clang::DiagnosticsEngine::Error) Errormsg::hadErrors = true;
-    std::fflush(stderr); // the reporter's messages come first
     clang::TextDiagnosticPrinter::HandleDiagnostic(level, info);
-    llvm::errs().flush();
+    DiagnosticText::stream.flush();
+    Errormsg::emit(stderr, text);
+    text.clear();
   }
 
 private:

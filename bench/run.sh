@@ -227,6 +227,10 @@ bench jimsh0 -- "$jim"
 bench lua -D LUA_COMPAT_5_3 -D LUA_USE_POSIX -- "${luafiles[@]}"
 bench sqlite+jimsh0 -- "$sqlite/sqlite3.c" "$jim"
 merged_row sqlite jimsh0
+# The rows above parse on every core (the default); Lua's files one at a time:
+measure "$work/lua.j1" "$varnel" -j 1 --out "$work/lua.j1.pl" -D LUA_COMPAT_5_3 -D LUA_USE_POSIX "${luafiles[@]}"
+awk -v one="$(cut -d' ' -f1 "$work/lua.j1.times" | median)" -v all="${time_of[lua]}" -v n="$(nproc)" \
+  'BEGIN { printf "lua with -j 1: %.2f s; with -j %d: %.2f s, %.2f times that\n", one, n, all, all / one }'
 cpu_table sqlite jimsh0 lua sqlite+jimsh0
 scaling
 if [ -n "${VARNEL_PREVIOUS:-}" ]; then

@@ -224,6 +224,8 @@ Fundec *emptyFunction(Arena &a, std::string name);
 // The process-wide counters of varinfo ids and compinfo keys (from 1).
 int newVID();
 int newCompKey();
+// Takes `count` consecutive varinfo ids at once; returns the first.
+int newVIDs(int count);
 // A global's location; the unknown location for GText.
 Location get_globalLoc(const Global *g);
 Global *mkGlobal(Arena &a, Global::Kind kind, Location loc);

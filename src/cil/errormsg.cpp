@@ -3,13 +3,14 @@
 
 #include "cil/errormsg.h"
 #include "cil/report_observer.h"
+#include "cil/transcript.h"
 
 #include <string>
 #include <vector>
 
 namespace Errormsg {
 
-bool hadErrors = false;
+constinit thread_local bool hadErrors = false;
 bool verboseFlag = false;
 bool warnFlag = false;
 bool debugFlag = false;
@@ -19,13 +20,12 @@ std::FILE *logChannel = stderr;
 namespace {
 
 std::vector<std::string> &contextStack() {
-  static std::vector<std::string> stack;
+  thread_local std::vector<std::string> stack;
   return stack;
 }
 
 void put(const std::string &text) {
-  std::fwrite(text.data(), 1, text.size(), stderr);
-  std::fflush(stderr);
+  emit(stderr, text);
 }
 
 } // namespace
@@ -75,9 +75,7 @@ void warnOpt(const std::string &msg) {
 }
 
 void log(const std::string &msg) {
-  std::FILE *out = logChannel ? logChannel : stderr;
-  std::fwrite(msg.data(), 1, msg.size(), out);
-  std::fflush(out);
+  emit(logChannel ? logChannel : stderr, msg);
 }
 
 void s() { throw Error(); }
@@ -94,7 +92,7 @@ void popContext() {
 
 namespace cil {
 
-Location currentLoc{};
+constinit thread_local Location currentLoc{};
 
 std::string d_loc(const Location &loc) {
   return std::string(loc.file) + ":" + std::to_string(loc.line);

@@ -18,8 +18,9 @@ struct Error : std::exception {
   const char *what() const noexcept override { return "Errormsg.Error"; }
 };
 
-// Process-wide settings and state.
-extern bool hadErrors;
+// Whether an error was reported; each thread has its own.
+extern constinit thread_local bool hadErrors;
+// Process-wide settings.
 extern bool verboseFlag;
 extern bool warnFlag; // warn-all
 extern bool debugFlag;
@@ -40,7 +41,7 @@ void log(const std::string &msg);
 // Raises Error without reporting.
 [[noreturn]] void s();
 
-// Context stack: entries print as "  Context : <text>\n", most recent first.
+// Context stack (one per thread): entries print as "  Context : <text>\n", most recent first.
 void pushContext(std::string text);
 void popContext();
 // Prints the context stack on standard error (nothing when it is empty).
@@ -54,8 +55,8 @@ void report(const std::string &line, bool withContext);
 namespace cil {
 
 // The current source position, set by iterGlobals, the visitor, the printer
-// and the passes.
-extern Location currentLoc;
+// and the passes; each thread has its own.
+extern constinit thread_local Location currentLoc;
 
 // "<file>:<line>" ("t.c:12"; the unknown location prints ":-1").
 std::string d_loc(const Location &loc);

@@ -29,6 +29,11 @@ void iterGlobals(File &file, const std::function<void(Global *)> &f) {
     f(g);
   }
 }
+int newVIDs(int count) {
+  int first = nextVID;
+  nextVID += count;
+  return first;
+}
 
 std::string globInitName(std::string_view fileName) {
   std::size_t sep = fileName.find_last_of("/\\");

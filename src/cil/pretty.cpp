@@ -9,7 +9,7 @@ int printDepth = 10000000;
 
 namespace cil::pretty {
 
-bool overflowFlag = false;
+constinit thread_local bool overflowFlag = false;
 
 // ---------------------------------------------------------------- arena
 

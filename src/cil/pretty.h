@@ -120,7 +120,7 @@ private:
 
 // The overflow flag of fast-mode rendering: engine-wide, it carries over from
 // one rendered piece to the next and only a line break clears it.
-extern bool overflowFlag;
+extern constinit thread_local bool overflowFlag;
 
 // Renders d as one piece starting at column 0 with width w, in CIL's fast
 // mode: a soft break becomes a line break only once the line is already past

@@ -32,7 +32,8 @@ namespace cil::cprint {
 using namespace pretty;
 
 PrinterState &state() {
-  static PrinterState s;
+  // Messages print types and expressions on whichever thread reports them.
+  thread_local PrinterState s;
   return s;
 }
 

@@ -5,6 +5,7 @@
 #include "cil/equality.h"
 
 #include <array>
+#include <mutex>
 #include <unordered_map>
 
 namespace cil {
@@ -71,6 +72,9 @@ Attributes constAttr() { return Attributes{Attribute{"const", {}}}; }
 const Type *pointerTo(const Type *base) {
   static Arena arena;
   static std::unordered_map<const Type *, const Type *> made;
+  // Files are converted on several threads at once.
+  static std::mutex lock;
+  std::lock_guard<std::mutex> held(lock);
   auto [it, fresh] = made.try_emplace(base, nullptr);
   if (fresh)
     it->second = arena.make<Type>(makePtr(base));

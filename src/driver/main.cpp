@@ -1,6 +1,7 @@
 #include "driver/main.h"
 
 #include "cil/errormsg.h"
+#include "driver/large_stack.h"
 #include "driver/options.h"
 #include "driver/output_files.h"
 #include "driver/outputs.h"
@@ -8,9 +9,7 @@
 #include "driver/stack_guard.h"
 
 #include <pthread.h>
-#include <sys/resource.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <exception>
 #include <functional>
@@ -19,11 +18,6 @@
 namespace Main {
 
 namespace {
-
-// Deep expressions and long else-if chains recurse deeply in every stage.
-constexpr std::size_t pipelineStackSize = std::size_t{4} << 30;
-// Below this the thread's stack is no better than the process's own.
-constexpr std::size_t smallestPipelineStack = std::size_t{16} << 20;
 
 std::string describe(std::exception_ptr failure) {
   try {
@@ -37,35 +31,16 @@ std::string describe(std::exception_ptr failure) {
   }
 }
 
-// Runs `work` on a thread with a large stack and waits for it. Under a limit
-// on address space the largest stack that can be had is taken; without any
+// Runs `work` on a thread with a large stack and waits for it; without any
 // thread, `work` runs on the current one. The overflow guard is on either way.
 void runOnLargeStack(const std::function<void()> &work) {
-  auto run = [](void *arg) -> void * {
-    guardStackOverflow();
-    (*static_cast<const std::function<void()> *>(arg))();
-    return nullptr;
-  };
-  // Under a limit on address space, the stack takes at most a quarter of it:
-  // the rest is for the program itself.
-  std::size_t first = pipelineStackSize;
-  struct rlimit limit;
-  if (getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
-    first = std::min<std::size_t>(first, limit.rlim_cur / 4);
-  for (std::size_t size = first; size >= smallestPipelineStack; size /= 2) {
-    pthread_attr_t attr;
-    pthread_t thread;
-    if (pthread_attr_init(&attr) != 0) break;
-    bool started =
-        pthread_attr_setstacksize(&attr, size) == 0 &&
-        pthread_create(&thread, &attr, run, const_cast<std::function<void()> *>(&work)) == 0;
-    pthread_attr_destroy(&attr);
-    if (started) {
-      pthread_join(thread, nullptr);
-      return;
-    }
+  pthread_t thread;
+  if (startLargeStackThread(thread, work, largeStackSize())) {
+    pthread_join(thread, nullptr);
+    return;
   }
-  run(const_cast<std::function<void()> *>(&work));
+  guardStackOverflow();
+  work();
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "cil/settings.h"
 #include "driver/output_files.h"
 #include "driver/outputs.h"
+#include "driver/parallel_parse.h"
 #include "frontc/frontc.h"
 
 #include <pthread.h>
@@ -29,6 +30,7 @@ bool printStages = false;
 bool printStats = false;
 std::string libDir;
 std::string compilationDatabase;
+unsigned parseJobs = 1;
 
 void resetSettings() {
   doMerge = doGlobInit = doVarnel = true;
@@ -38,6 +40,7 @@ void resetSettings() {
   cil::doCheck = false;
   libDir.clear();
   compilationDatabase.clear();
+  parseJobs = availableCores();
   cil::entryPointName = "main";
   // The C this program writes is meant to be read again, by this program
   // too: tool pragmas stay pragmas (a drune pragma keeps working) and casts
@@ -149,6 +152,16 @@ void cabsOnlyOption(const std::string &fileName) {
       Errormsg::error("Cannot write " + Frontc::options.cabsOnlyFile + ": " + std::strerror(errno) +
                       "\n");
   };
+}
+
+void jobsOption(const std::string &value) {
+  // A count of threads: digits only, at least one.
+  unsigned jobs = 0;
+  const char *last = value.data() + value.size();
+  auto [end, error] = std::from_chars(value.data(), last, jobs);
+  if (value.empty() || error != std::errc() || end != last || jobs == 0)
+    throw OptionRejected("option `-j' expects a number of jobs of 1 or more, not `" + value + "'");
+  parseJobs = jobs;
 }
 
 void versionOption() {
@@ -361,6 +374,8 @@ std::vector<OptionEntry> buildOptionTable() {
           "--compdb", [](const std::string &file) { compilationDatabase = file; },
           "<file>: parse the files of a compile_commands.json (or of the one in a folder) with "
           "their own flags; the source files named select some of them"),
+      joinedText("-j", Joining::Either, jobsOption,
+                 "<n>: parse and convert n files at once (default: the number of cores)"),
       flag("--version", versionOption,
            "print the version of varnel and of the Clang it is built with"),
   };

@@ -24,6 +24,7 @@ extern bool printStages;                // --stages
 extern bool printStats;                 // --stats
 extern std::string libDir;              // --libdir (consulted by nothing)
 extern std::string compilationDatabase; // --compdb
+extern unsigned parseJobs;              // -j: files parsed at once
 // --check, --entryPoint and --keepunused set cil::doCheck,
 // cil::entryPointName and Rmtmps::keepUnused.
 

@@ -10,8 +10,9 @@
 #include "cil/settings.h"
 #include "driver/options.h"
 #include "driver/outputs.h"
-#include "facts/detail_record.h"
+#include "driver/parallel_parse.h"
 #include "driver/project_inputs.h"
+#include "facts/detail_record.h"
 #include "frontc/frontc.h"
 
 namespace Main {
@@ -40,11 +41,20 @@ void printCil(OutputSlot &slot, cil::File &program) {
   checkWritten(slot);
 }
 
-std::unique_ptr<cil::File> parseOneFile(const std::string &fileName) {
+Frontc::Converted convertOneFile(const std::string &fileName) {
   logStage("Parsing " + fileName + "\n");
-  auto convert = Frontc::parse(fileName);
-  std::unique_ptr<cil::File> file = convert();
+  Frontc::Converted converted;
+  {
+    // The file's Clang state goes with the step, once it has converted.
+    auto convert = Frontc::parseApart(fileName);
+    converted = convert();
+  }
   if (Errormsg::hadErrors) Errormsg::error("We had errors during parsing\n");
+  return converted;
+}
+
+std::unique_ptr<cil::File> acceptFile(Frontc::Converted converted) {
+  std::unique_ptr<cil::File> file = Frontc::place(std::move(converted));
   if (cil::doCheck) {
     Errormsg::log("Checking CIL after CABS2CIL\n");
     Check::checkFile({}, *file);
@@ -73,11 +83,14 @@ void main(const std::vector<std::string> &args) {
 
   logStage("Stage 1: Parsing\n");
   std::vector<std::unique_ptr<cil::File>> files;
+  // Only the first file is parsed when its parsed syntax is asked for.
+  unsigned jobs = Frontc::options.cabsOnlyFile.empty() ? parseJobs : 1;
   Stats::time("parsing", [&] {
-    for (const std::string &name : inputFiles) {
-      files.push_back(parseOneFile(name));
-      Detail::noteDefinitions(*files.back(), name);
-    }
+    parseInParallel(inputFiles, jobs, convertOneFile,
+                    [&](Frontc::Converted converted, const std::string &name) {
+                      files.push_back(acceptFile(std::move(converted)));
+                      Detail::noteDefinitions(*files.back(), name);
+                    });
   });
 
   bool cilOutputPending = false;

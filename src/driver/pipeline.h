@@ -4,6 +4,7 @@
 // the stages that extract, translate and write facts.
 
 #include "cil/model.h"
+#include "frontc/frontc.h"
 
 #include <memory>
 #include <string>
@@ -20,8 +21,13 @@ void main(const std::vector<std::string> &args);
 // Writes the message to the log when --stages is on.
 void logStage(const std::string &message);
 
-// Parses and converts one source file.
-std::unique_ptr<cil::File> parseOneFile(const std::string &fileName);
+// Parses and converts one source file; its ids are still its own. Runs on
+// any thread.
+Frontc::Converted convertOneFile(const std::string &fileName);
+// Gives a converted file its place among the files before it (ids) and
+// checks it when asked; files are accepted one after the other, in input
+// order.
+std::unique_ptr<cil::File> acceptFile(Frontc::Converted converted);
 
 // Writes the program as C text to the slot's stream (timed as "printCil");
 // the stream stays open. A failed write throws SysError.

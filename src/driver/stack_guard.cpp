@@ -8,14 +8,30 @@
 
 #include <cstdint>
 #include <cstring>
+#include <memory>
+#include <mutex>
 
 namespace Main {
 
 namespace {
 
-std::uintptr_t stackLow = 0;
+// The low end of the stack of the thread that faults (each guarded thread
+// notes its own).
+thread_local std::uintptr_t stackLow = 0;
 struct sigaction previousSegv {};
 struct sigaction previousBus {};
+
+// A thread's alternate signal stack, given back when the thread ends.
+struct AlternateStack {
+  std::unique_ptr<char[]> memory;
+  ~AlternateStack() {
+    if (!memory) return;
+    stack_t off{};
+    off.ss_flags = SS_DISABLE;
+    sigaltstack(&off, nullptr);
+  }
+};
+thread_local AlternateStack alternate;
 
 // The guard page lies just below the stack; a frame larger than a page can
 // jump over it, so a margin around the low end counts as well.
@@ -61,18 +77,24 @@ void guardStackOverflow() {
   stack_t current{};
   if (sigaltstack(nullptr, &current) != 0) return;
   if (current.ss_flags & SS_DISABLE) {
-    static char alternate[1 << 16];
+    constexpr std::size_t alternateSize = 1 << 16;
+    alternate.memory = std::make_unique<char[]>(alternateSize);
     stack_t altStack{};
-    altStack.ss_sp = alternate;
-    altStack.ss_size = sizeof alternate;
+    altStack.ss_sp = alternate.memory.get();
+    altStack.ss_size = alternateSize;
     if (sigaltstack(&altStack, nullptr) != 0) return;
   }
-  struct sigaction action {};
-  action.sa_sigaction = onFault;
-  action.sa_flags = SA_SIGINFO | SA_ONSTACK;
-  sigemptyset(&action.sa_mask);
-  sigaction(SIGSEGV, &action, &previousSegv);
-  sigaction(SIGBUS, &action, &previousBus);
+  // The handler is the process's; it is installed once, so that the action
+  // it falls back to is never itself.
+  static std::once_flag installed;
+  std::call_once(installed, [] {
+    struct sigaction action {};
+    action.sa_sigaction = onFault;
+    action.sa_flags = SA_SIGINFO | SA_ONSTACK;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGSEGV, &action, &previousSegv);
+    sigaction(SIGBUS, &action, &previousBus);
+  });
 }
 
 } // namespace Main

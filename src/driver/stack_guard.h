@@ -5,8 +5,8 @@
 
 namespace Main {
 
-// Call on the thread that runs the pipeline, first thing. A fault near the
-// end of that thread's stack then writes "Uncaught exception:
+// Call on each thread that runs the pipeline or parses, first thing. A fault
+// near the end of that thread's stack then writes "Uncaught exception:
 // Stack_overflow" and exits with 2; any other fault stays a crash.
 void guardStackOverflow();
 

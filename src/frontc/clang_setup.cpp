@@ -2,6 +2,7 @@
 
 #include "cil/errormsg.h"
 #include "cil/free_memory.h"
+#include "cil/transcript.h"
 #include "frontc/frontc.h"
 
 #include <clang/Basic/Diagnostic.h>
@@ -26,13 +27,24 @@ namespace Frontc {
 
 namespace {
 
+// The text of one diagnostic as Clang prints it; a base, so that it exists
+// before the printer that writes into it.
+struct DiagnosticText {
+  std::string text;
+  llvm::raw_string_ostream stream{text};
+};
+
 // Clang's diagnostics as Clang prints them (location, source line and
 // caret, include stack, notes): errors always (they set the had-errors flag),
-// warnings only with warn-all, notes with what they belong to.
-class ReportingConsumer : public clang::TextDiagnosticPrinter {
+// warnings only with warn-all, notes with what they belong to. Each goes out
+// through the reporters' channel, which keeps it with the other messages
+// about its file when files are parsed on several threads.
+class ReportingConsumer : private DiagnosticText, public clang::TextDiagnosticPrinter {
 public:
   explicit ReportingConsumer(clang::DiagnosticOptions *diagnosticOptions)
-      : clang::TextDiagnosticPrinter(llvm::errs(), diagnosticOptions) {}
+      : clang::TextDiagnosticPrinter(DiagnosticText::stream, diagnosticOptions) {
+    DiagnosticText::stream.enable_colors(llvm::errs().colors_enabled());
+  }
 
   void HandleDiagnostic(clang::DiagnosticsEngine::Level level,
                         const clang::Diagnostic &info) override {
@@ -41,21 +53,22 @@ public:
                  (level == clang::DiagnosticsEngine::Warning && Errormsg::warnFlag);
     if (!showing_) return;
     if (level >= clang::DiagnosticsEngine::Error) Errormsg::hadErrors = true;
-    std::fflush(stderr); // the reporter's messages come first
     clang::TextDiagnosticPrinter::HandleDiagnostic(level, info);
     if (info.getID() == clang::diag::err_function_definition_not_allowed && info.hasSourceManager())
-      nestedFunctionNote(info);
-    llvm::errs().flush();
+      nestedFunctionNote(info, DiagnosticText::stream);
+    DiagnosticText::stream.flush();
+    Errormsg::emit(stderr, text);
+    text.clear();
   }
 
 private:
   // Clang's error does not say that GCC would take the definition.
-  static void nestedFunctionNote(const clang::Diagnostic &info) {
+  static void nestedFunctionNote(const clang::Diagnostic &info, llvm::raw_ostream &out) {
     clang::PresumedLoc where = info.getSourceManager().getPresumedLoc(info.getLocation());
     if (where.isInvalid()) return;
-    llvm::errs() << where.getFilename() << ':' << where.getLine() << ':' << where.getColumn()
-                 << ": note: GNU nested functions (a function defined inside another) cannot be "
-                    "represented\n";
+    out << where.getFilename() << ':' << where.getLine() << ':' << where.getColumn()
+        << ": note: GNU nested functions (a function defined inside another) cannot be "
+           "represented\n";
   }
 
   bool showing_ = false;

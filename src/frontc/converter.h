@@ -109,9 +109,15 @@ struct FunctionContext {
   }
 };
 
-// The process-wide counters of CIL (never reset between files).
-int nextVarId();
-int nextCompKey();
+// Variable ids and struct keys (numbering.cpp). They count on over every
+// file of the run; a conversion numbers its own file from 1 and
+// Frontc::place moves them after those of the files before it.
+// Gives `vi` the next variable id.
+void numberVar(cil::Varinfo *vi);
+// Uses up a variable id, as CIL does for the varinfos it makes and drops.
+void skipVarId();
+// Gives `ci` the next struct key.
+void numberComp(cil::Compinfo *ci);
 
 class Converter {
 public:

@@ -217,7 +217,7 @@ cil::Varinfo *Converter::globalVarinfo(const clang::DeclaratorDecl *d) {
     vi->vstorage = cil::Storage::Extern;
     vi->vglob = true;
     vi->vdecl = cil::locUnknown;
-    vi->vid = nextVarId();
+    numberVar(vi);
     varinfos_[key] = vi;
     cil::Global *g = pushGlobal(cil::Global::GVarDecl, cil::currentLoc);
     g->varinfo = vi;
@@ -245,7 +245,7 @@ cil::Varinfo *Converter::globalVarinfo(const clang::DeclaratorDecl *d) {
   vi->vglob = true;
   vi->vinline = fd && fd->isInlineSpecified() && fd->doesThisDeclarationHaveABody();
   vi->vdecl = location(d->getLocation());
-  vi->vid = nextVarId();
+  numberVar(vi);
   varinfos_[key] = vi;
   return vi;
 }
@@ -259,7 +259,7 @@ cil::Varinfo *Converter::externInlineCopy(const clang::FunctionDecl *fd, cil::Va
   // GCC takes gnu_inline only on extern definitions.
   copy->vattr = cil::dropAttribute("gnu_inline", original->vattr);
   copy->vinline = true;
-  copy->vid = nextVarId();
+  numberVar(copy);
   // The name itself stays a declaration; only a definition of its own can
   // make it inline.
   original->vinline = false;
@@ -292,7 +292,7 @@ void Converter::convertGlobalVar(const clang::VarDecl *vd) {
   cil::Varinfo *vi = globalVarinfo(vd);
   if (known) {
     // Every redeclaration's varinfo consumes an id, as in CIL.
-    nextVarId();
+    skipVarId();
     vi->vstorage = mergeStorage(vi->vstorage, storageOf(vd));
     DeclAttrs attrs = declAttributes(vd);
     vi->vattr = cil::addAttributes(vi->vattr, attrs.name);
@@ -324,7 +324,7 @@ void Converter::convertPrototype(const clang::FunctionDecl *fd) {
   bool known = varinfos_.count(fd->getCanonicalDecl()) != 0;
   cil::Varinfo *vi = globalVarinfo(fd);
   if (known) {
-    nextVarId();
+    skipVarId();
     vi->vstorage = mergeStorage(vi->vstorage, storageOf(fd));
     vi->vattr = cil::addAttributes(vi->vattr, declAttributes(fd).name);
     const cil::Type *declared = functionType(fd);

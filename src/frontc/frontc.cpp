@@ -5,13 +5,14 @@
 #include "cil/errormsg.h"
 #include "frontc/clang_setup.h"
 #include "frontc/converter.h"
+#include "frontc/numbering.h"
 #include "frontc/parsed_syntax.h"
 
 namespace Frontc {
 
 Options options;
 
-std::function<std::unique_ptr<cil::File>()> parse(const std::string &fileName) {
+std::function<Converted()> parseApart(const std::string &fileName) {
   Errormsg::hadErrors = false;
   std::shared_ptr<ParsedUnit> unit = parseWithClang(fileName);
   if (!options.cabsOnlyFile.empty()) {
@@ -25,12 +26,19 @@ std::function<std::unique_ptr<cil::File>()> parse(const std::string &fileName) {
   return [unit, fileName]() {
     if (options.printStages) Errormsg::log("Converting CABS->CIL\n");
     Errormsg::hadErrors = false;
-    auto file = std::make_unique<cil::File>();
-    file->fileName = fileName;
-    Converter converter(*unit, *file);
+    Converted converted;
+    converted.file = std::make_unique<cil::File>();
+    converted.file->fileName = fileName;
+    Numbering numbering(converted);
+    Converter converter(*unit, *converted.file);
     converter.convertFile();
-    return file;
+    return converted;
   };
+}
+
+std::function<std::unique_ptr<cil::File>()> parse(const std::string &fileName) {
+  std::function<Converted()> convert = parseApart(fileName);
+  return [convert = std::move(convert)]() { return place(convert()); };
 }
 
 } // namespace Frontc

@@ -43,6 +43,23 @@ extern Options options;
 // cannot be read or parsed raises Errormsg::Error.
 std::function<std::unique_ptr<cil::File>()> parse(const std::string &fileName);
 
+// A converted file whose variable ids and struct keys are still its own,
+// counted from 1, with the descriptors that carry them.
+struct Converted {
+  std::unique_ptr<cil::File> file;
+  int varIds = 0; // ids used up, some by varinfos that were dropped
+  int compKeys = 0;
+  std::vector<cil::Varinfo *> vars;
+  std::vector<cil::Compinfo *> comps;
+};
+
+// parse() in two halves, for files converted on several threads at once:
+// the parse and the conversion, which touch nothing of the other files,
+// then (on one thread, file after file in input order) place(), which gives
+// the file the ids that follow those of the files placed before it.
+std::function<Converted()> parseApart(const std::string &fileName);
+std::unique_ptr<cil::File> place(Converted converted);
+
 // The Clang this program is built with, as Clang names itself.
 std::string clangVersion();
 

@@ -22,7 +22,7 @@ cil::Varinfo *Converter::newLocal(std::string_view name, const cil::Type *t, cil
   vi->vname = names.announce("", name, /*permanent=*/false);
   vi->vtype = t;
   vi->vdecl = loc;
-  vi->vid = nextVarId();
+  numberVar(vi);
   if (currentFunction) currentFunction->fundec->slocals.push_back(vi);
   return vi;
 }
@@ -58,7 +58,7 @@ cil::Varinfo *Converter::builtinVar(const std::string &name, const clang::Functi
     vi->vtype = type;
     vi->vglob = true;
     vi->vdecl = cil::locUnknown;
-    vi->vid = nextVarId();
+    numberVar(vi);
   }
   // Declared once, before the first global that uses it, so that later
   // stages find the variable (the printer leaves CIL's own out).
@@ -103,7 +103,7 @@ void Converter::convertFunctionDefinition(const clang::FunctionDecl *fd) {
     vi = original;
   }
   // CIL also makes a provisional varinfo for every definition.
-  nextVarId();
+  skipVarId();
   if (known) {
     // 10.2 step 2: an equal or extern storage keeps the old one.
     if (s != vi->vstorage && s != cil::Storage::Extern) vi->vstorage = s;
@@ -141,7 +141,7 @@ void Converter::convertFunctionDefinition(const clang::FunctionDecl *fd) {
       formal->vtype = pt;
       formal->vattr = declAttributes(pd).name;
       formal->vdecl = location(pd->getLocation());
-      formal->vid = nextVarId();
+      numberVar(formal);
       fc.fundec->sformals.push_back(formal);
       fc.bindLocal(pd->getCanonicalDecl(), formal);
       params.push_back(cil::Param{formal->vname, pt, formal->vattr});

@@ -116,7 +116,7 @@ cil::Varinfo *Converter::fileScopeCompoundLiteral(const clang::CompoundLiteralEx
   vi->vstorage = cil::Storage::Static;
   vi->vglob = true;
   vi->vdecl = cabsLu;
-  vi->vid = nextVarId();
+  numberVar(vi);
   const cil::Type *t = convertType(cl->getType());
   const cil::Init *init = convertInit(cl->getInitializer(), t, /*staticStorage=*/true);
   vi->vtype = cil::unrollType(t);
@@ -136,7 +136,7 @@ cil::Varinfo *Converter::wideStringGlobal(const clang::StringLiteral *s) {
   vi->vstorage = cil::Storage::Static;
   vi->vglob = true;
   vi->vdecl = cil::locUnknown;
-  vi->vid = nextVarId();
+  numberVar(vi);
   auto *init = arena.make<cil::Init>();
   init->kind = cil::Init::CompoundInit;
   init->type = t;

@@ -115,7 +115,7 @@ Chunk BodyConverter::convertLocalVar(const clang::VarDecl *vd) {
     vi->vstorage = cil::Storage::Static;
     vi->vglob = true;
     vi->vdecl = loc(vd->getLocation());
-    vi->vid = nextVarId();
+    numberVar(vi);
     fc.bindLocal(vd->getCanonicalDecl(), vi);
     const cil::Init *init = nullptr;
     if (const clang::Expr *e = vd->getInit()) {

@@ -77,17 +77,6 @@ bool isGccTypeKeyword(llvm::StringRef name) {
          name == "_Float32x" || name == "_Float64x" || name == "_Float128x";
 }
 
-int nextVarId() {
-  // One counter with the variables the later stages make (the
-  // initialiser function), so that ids stay unique in the whole program.
-  return cil::newVID();
-}
-
-int nextCompKey() {
-  static int counter = 0;
-  return ++counter;
-}
-
 cil::Attributes Converter::qualifierAttrs(clang::Qualifiers q) {
   cil::Attributes out;
   if (q.hasConst()) cil::addAttribute(out, attr("const"));
@@ -399,7 +388,7 @@ cil::Compinfo *Converter::compinfoFor(const clang::RecordDecl *rd, std::string_v
   auto *ci = arena.make<cil::Compinfo>();
   ci->cstruct = !rd->isUnion();
   ci->cname = name;
-  ci->ckey = nextCompKey();
+  numberComp(ci);
   compinfos_[key] = ci;
   compsByName_[spaced] = ci;
   cil::Global *g = pushGlobal(cil::Global::GCompTagDecl, cil::currentLoc);
@@ -427,7 +416,7 @@ void Converter::defineRecord(const clang::RecordDecl *def, std::string_view hint
   }
   if (!ci) {
     ci = arena.make<cil::Compinfo>();
-    ci->ckey = nextCompKey();
+    numberComp(ci);
   }
   ci->cstruct = !def->isUnion();
   ci->cname = name;

@@ -68,7 +68,7 @@ void BodyConverter::convertVariableLengthArray(const clang::VarDecl *vd,
   alloca->vtype = cil::mkFunType(arena, cil::voidPtrType(),
                                  std::vector<cil::Param>{{"len", cil::uintType(), {}}}, false);
   alloca->vglob = true;
-  alloca->vid = nextVarId();
+  numberVar(alloca);
   out.addInstr(arena, cil::mkCall(arena, cil::var(arena, vi),
                                   cil::mkLvalExp(arena, cil::var(arena, alloca)), {bytes},
                                   cil::currentLoc));

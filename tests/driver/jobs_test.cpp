@@ -1,0 +1,162 @@
+// Files parsed on several threads (-j): every output and every message the
+// same as when they are parsed one after the other, and the count checked.
+
+#include "varnel_run.h"
+
+#include <map>
+
+namespace driver_test {
+namespace {
+
+// A program whose files share types and clash in static names, with
+// warnings from Clang and from the conversion in several files.
+const std::map<std::string, std::string> program = {
+    {"shapes.h", "struct point { int x, y; };\n"
+                 "struct point shift(struct point p, int by);\n"},
+    {"one.c", "#include \"shapes.h\"\n"
+              "static int count = 1;\n"
+              "struct point shift(struct point p, int by) {\n"
+              "  p.x += by + count; return p;\n"
+              "}\n"
+              "int unused_one(void) { return undeclared_one(); }\n"},
+    {"two.c", "#include \"shapes.h\"\n"
+              "static int count = 2;\n"
+              "#pragma pack(4)\n"
+              "struct packed { char c; int i; };\n"
+              "int total(struct packed *p) { return p->c + p->i + count; }\n"},
+    {"three.c", "#include \"shapes.h\"\n"
+                "static int helper(int a) { return a * 3; }\n"
+                "int third(int a) { int *p = a; return helper(*p); }\n"},
+    {"four.c", "static int helper(long a) { return (int)a; }\n"
+               "int fourth(void) { return helper(4) + undeclared_four(); }\n"},
+    {"main.c", "#include \"shapes.h\"\n"
+               "int total(); int third(int); int fourth(void);\n"
+               "int main(void) {\n"
+               "  struct point p = {1, 2};\n"
+               "  p = shift(p, 3);\n"
+               "  return p.x + third(1) + fourth();\n"
+               "}\n"},
+    // A Clang error, and one the conversion cannot represent.
+    {"bad.c", "int broken( {\n"},
+    {"unrepresentable.c", "int jumps(void) {\n"
+                          "  asm goto(\"jmp %l0\" :::: out);\n"
+                          "out:\n"
+                          "  return 0;\n"
+                          "}\n"},
+};
+
+const std::vector<std::string> programFiles = {"one.c", "two.c", "three.c", "four.c", "main.c"};
+const std::vector<std::string> outputs = {"f.pl", "c.c", "m.c", "v.c", "d.pl", "run.log"};
+
+struct Observed {
+  RunResult result;
+  std::map<std::string, std::string> files; // the outputs that exist
+};
+
+Observed runWithJobs(const Sandbox &box, const std::string &jobs,
+                     const std::vector<std::string> &args) {
+  std::vector<std::string> all = {"-j", jobs};
+  all.insert(all.end(), args.begin(), args.end());
+  Observed seen;
+  seen.result = box.run(all);
+  for (const std::string &name : outputs)
+    if (box.exists(name)) {
+      seen.files[name] = box.read(name);
+      fs::remove(box.path(name));
+    }
+  return seen;
+}
+
+// Every run of `args` with -j 2 and -j 8 gives exactly what -j 1 gives.
+void expectSameForEveryCount(const Sandbox &box, const std::vector<std::string> &args) {
+  Observed one = runWithJobs(box, "1", args);
+  for (const std::string jobs : {"2", "8"}) {
+    Observed many = runWithJobs(box, jobs, args);
+    EXPECT_EQ(many.result.status, one.result.status) << "-j " << jobs << " " << joined(args);
+    EXPECT_EQ(many.result.out, one.result.out) << "-j " << jobs << " " << joined(args);
+    EXPECT_EQ(many.result.err, one.result.err) << "-j " << jobs << " " << joined(args);
+    EXPECT_EQ(many.files, one.files) << "-j " << jobs << " " << joined(args);
+  }
+}
+
+std::vector<std::string> withFiles(std::vector<std::string> args,
+                                   const std::vector<std::string> &files) {
+  args.insert(args.end(), files.begin(), files.end());
+  return args;
+}
+
+TEST(Jobs, OutputsAndMessagesDoNotDependOnTheCount) {
+  Sandbox box;
+  for (const auto &[name, text] : program)
+    box.write(name, text);
+  expectSameForEveryCount(
+      box, withFiles({"--out", "f.pl", "--cilout", "c.c", "--mergedout", "m.c", "--varnelout",
+                      "v.c", "--detailout", "d.pl", "--stages", "--warnall", "--check"},
+                     programFiles));
+  expectSameForEveryCount(
+      box, withFiles({"--out", "f.pl", "--log", "run.log", "--stages", "--warnall"}, programFiles));
+  // The same files twice, and a file given on its own.
+  expectSameForEveryCount(
+      box, withFiles({"--out", "f.pl", "--warnall"}, {"one.c", "two.c", "one.c", "main.c"}));
+  expectSameForEveryCount(box, {"--out", "f.pl", "--cilout", "c.c", "--warnall", "main.c"});
+}
+
+TEST(Jobs, AFailingFileReportsWhatOneThreadReports) {
+  Sandbox box;
+  for (const auto &[name, text] : program)
+    box.write(name, text);
+  for (const std::string failing : {"bad.c", "unrepresentable.c", "missing.c"}) {
+    std::vector<std::string> files = {"one.c", "two.c", failing, "three.c", "four.c", "main.c"};
+    std::vector<std::string> args =
+        withFiles({"--out", "f.pl", "--cilout", "c.c", "--stages", "--warnall"}, files);
+    Observed one = runWithJobs(box, "1", args);
+    EXPECT_EQ(one.result.status, 2) << failing;
+    // What came before the failing file is reported, nothing after it.
+    EXPECT_NE(one.result.err.find("Parsing two.c"), std::string::npos) << one.result.err;
+    EXPECT_EQ(one.result.err.find("Parsing three.c"), std::string::npos) << one.result.err;
+    EXPECT_TRUE(one.files.empty()) << failing;
+    expectSameForEveryCount(box, args);
+  }
+  // The first file fails while the others are parsed.
+  expectSameForEveryCount(box, {"--out", "f.pl", "--stages", "bad.c", "one.c", "two.c", "three.c"});
+}
+
+TEST(Jobs, CountIsChecked) {
+  Sandbox box;
+  box.write("one.c", "int one(void) { return 1; }\n");
+  struct Case {
+    std::vector<std::string> args;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {{"-j", "0"}, "option `-j' expects a number of jobs of 1 or more, not `0'"},
+      {{"-j0"}, "option `-j' expects a number of jobs of 1 or more, not `0'"},
+      {{"-j", "x"}, "option `-j' expects a number of jobs of 1 or more, not `x'"},
+      {{"-j", "-2"}, "option `-j' expects a number of jobs of 1 or more, not `-2'"},
+      {{"-j", "1.5"}, "option `-j' expects a number of jobs of 1 or more, not `1.5'"},
+      {{"-j", "99999999999"},
+       "option `-j' expects a number of jobs of 1 or more, not `99999999999'"},
+      {{"-j"}, "option `-j' needs an argument"},
+  };
+  for (const Case &c : cases) {
+    std::vector<std::string> args = {"--out", "f.pl", "one.c"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    RunResult r = box.run(args);
+    EXPECT_EQ(r.status, 2) << joined(args);
+    EXPECT_EQ(r.err.rfind("varnel: " + c.message + ".\n", 0), 0u) << joined(args) << "\n" << r.err;
+    EXPECT_FALSE(box.exists("f.pl")) << joined(args);
+  }
+  // Joined and separate forms, and more threads than files.
+  for (const std::vector<std::string> &good :
+       std::vector<std::vector<std::string>>{{"-j", "3"}, {"-j3"}, {"-j", "64"}}) {
+    std::vector<std::string> args = {"--out", "f.pl", "one.c"};
+    args.insert(args.end(), good.begin(), good.end());
+    RunResult r = box.run(args);
+    EXPECT_EQ(r.status, 0) << joined(args) << "\n" << r.err;
+    EXPECT_TRUE(box.exists("f.pl")) << joined(args);
+    fs::remove(box.path("f.pl"));
+  }
+}
+
+} // namespace
+} // namespace driver_test

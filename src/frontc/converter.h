@@ -214,6 +214,11 @@ public:
                                const InitLeafConverter &leaf = {});
   // CIL's zero initialiser of a type (8.3).
   const cil::Init *zeroInit(const cil::Type *t);
+  // A vector's initialiser list, listed as an array's is (vectors.cpp).
+  const cil::Init *convertVectorInit(const clang::InitListExpr *list, const cil::Type *t,
+                                     bool staticStorage, const InitLeafConverter &leaf);
+  // Every element of a vector zero.
+  const cil::Init *zeroVector(const cil::Type *t);
   // A compound literal at file scope (7.14): the global __constr_expr_N,
   // pushed before the declaration that contains it. It is static, as the
   // literal is (static storage, no linkage); CIL made it external.
@@ -302,6 +307,8 @@ private:
   std::unordered_set<cil::Varinfo *> builtinsDeclared_;
 
   const cil::Type *convertTypeNoQuals(const clang::Type *t, std::string_view hint);
+  // A GCC vector type (vectors.cpp).
+  const cil::Type *convertVectorType(const clang::VectorType *vt);
   const cil::Type *convertFunctionType(const clang::FunctionType *ft,
                                        const clang::FunctionDecl *names);
 

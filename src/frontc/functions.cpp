@@ -120,7 +120,11 @@ void Converter::convertFunctionDefinition(const clang::FunctionDecl *fd) {
   beginFunction(fc);
   try {
     // The type as declared here; the formals replace its parameter list.
+    // Attributes written before the specifiers are the return type's.
     const cil::Type *declared = functionType(fd);
+    if (cil::Attributes before = declAttributes(fd).type; !before.empty())
+      declared = cil::mkFunType(arena, addAttributesToBase(arena, declared->base, before),
+                                declared->params, declared->isVarArg, declared->attrs);
     std::vector<cil::Param> params;
     for (const clang::ParmVarDecl *pd : fd->parameters()) {
       const cil::Type *pt = nullptr;

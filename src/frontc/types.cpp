@@ -291,7 +291,7 @@ const cil::Type *Converter::convertTypeNoQuals(const clang::Type *t, std::string
     unsupported(clang::SourceLocation(), "complex types (_Complex)");
   case Type::Vector:
   case Type::ExtVector:
-    unsupported(clang::SourceLocation(), "vector types");
+    return convertVectorType(llvm::cast<clang::VectorType>(t));
   case Type::BitInt:
     unsupported(clang::SourceLocation(), "_BitInt types");
   case Type::Atomic:

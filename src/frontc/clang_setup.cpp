@@ -38,6 +38,9 @@ public:
 
   void HandleDiagnostic(clang::DiagnosticsEngine::Level level,
                         const clang::Diagnostic &info) override {
+    if (unknownAttributes && info.getID() == clang::diag::warn_unknown_attribute_ignored &&
+        info.getLocation().isFileID())
+      unknownAttributes->push_back(info.getLocation());
     if (level != clang::DiagnosticsEngine::Note) {
       std::string builtin =
           level == clang::DiagnosticsEngine::Error ? conflictingBuiltin(info) : std::string();
@@ -73,6 +76,7 @@ public:
   // Errors, and diagnostics shown (notes aside), before the first of them.
   unsigned errorsBefore = 0;
   unsigned shown = 0;
+  std::vector<clang::SourceLocation> *unknownAttributes = nullptr;
 
 private:
   bool showing_ = false;
@@ -254,6 +258,7 @@ std::unique_ptr<ParsedUnit> parseOnce(const std::string &fileName,
   ci.setInvocation(std::move(invocation));
   // Again, now with the invocation's warning options (-Wno-error=...).
   consumer = new ReportingConsumer(&ci.getDiagnosticOpts(), shownAlready);
+  consumer->unknownAttributes = &unit->unknownAttributes;
   ci.createDiagnostics(consumer, /*ShouldOwnClient=*/true);
   // The driver asks cc1 to leak the AST at exit; we parse many files.
   ci.getFrontendOpts().DisableFree = false;

@@ -167,6 +167,8 @@ public:
   // A GNU attribute read back from its source text (`name(args)`, with
   // CIL's attribute arguments), or nothing when the text is not at hand.
   std::optional<cil::Attribute> attributeAsWritten(const clang::Attr *a);
+  // The attributes of `d` that Clang dropped as unknown (unknown_attributes.cpp).
+  void addUnknownAttributes(const clang::Decl *d, DeclAttrs &out);
 
   // Enumerator -> its value (typed as the enum, 7.1) and its enum.
   struct EnumValue {

@@ -604,6 +604,7 @@ Converter::DeclAttrs Converter::declAttributes(const clang::Decl *d) {
   DeclAttrs out;
   if (const auto *vd = llvm::dyn_cast<clang::VarDecl>(d))
     if (vd->getTLSKind() != clang::VarDecl::TLS_None) cil::addAttribute(out.name, attr("thread"));
+  addUnknownAttributes(d, out);
   if (!d->hasAttrs()) return out;
   auto intParam = [&](long long v) {
     auto *p = arena.make<cil::AttrParam>();

@@ -3,6 +3,7 @@
 #include "cil/builtins.h"
 #include "cil/cil.h"
 #include "cil/printer.h"
+#include "cil/vectors.h"
 
 #include <string>
 #include <unordered_map>
@@ -444,9 +445,10 @@ private:
                   (ut->kind == Type::TComp ? compName(ut->compinfo) : d_type(t)));
         t = off->field->ftype;
       } else {
-        if (ut->kind != Type::TArray) bug("Index on a non-array");
+        const Type *elem = indexedType(ut);
+        if (!elem) bug("Index on a non-array");
         integral(exp(isConst, off->index)); // any integer indexes, as in C
-        t = ut->base;
+        t = elem;
       }
     }
     return t;
@@ -541,6 +543,10 @@ private:
     const Type *t2 = exp(isConst, e->e2);
     const Type *tr = e->type;
     type(tr, TypeContext::CTExp);
+    if (isVectorType(t1) || isVectorType(t2) || isVectorType(tr)) {
+      vectorOperands(t1, t2, tr);
+      return tr;
+    }
     switch (e->binop) {
     case BinOp::PlusA:
     case BinOp::MinusA:
@@ -598,6 +604,20 @@ private:
     return tr;
   }
 
+  // Element by element: each operand is the vector or one element of it,
+  // the result a vector (a comparison's of integers of the same width).
+  void vectorOperands(const Type *t1, const Type *t2, const Type *tr) {
+    const Type *v = isVectorType(t1) ? t1 : t2;
+    if (!isVectorType(v) || !isVectorType(tr)) {
+      problem("Vector operation without a vector type");
+      return;
+    }
+    for (const Type *t : {t1, t2})
+      typeMatch(t, isVectorType(t) ? v : vectorElementType(v));
+    if (vectorBytes(tr) != vectorBytes(v) || vectorLength(tr) != vectorLength(v))
+      problem("Vector result of another size");
+  }
+
   // ---------------------------------------------------------- initialisers
   void init(const Type *t, const Init *i) {
     if (i->kind == Init::SingleInit) {
@@ -605,7 +625,8 @@ private:
       return;
     }
     const Type *u = unrollType(t);
-    if (u->kind == Type::TArray) {
+    if (u->kind == Type::TArray || isVectorType(u)) {
+      const Type *elem = indexedType(u);
       long long expected = 0;
       for (const InitEntry &entry : i->entries) {
         auto index = entry.offset->kind == Offset::Index ? isInteger(entry.offset->index)
@@ -614,11 +635,13 @@ private:
           problem("Initializer for index " +
                   (index ? std::to_string(*index) : d_offset(entry.offset)) + " when " +
                   std::to_string(expected) + " was expected");
-        init(u->base, entry.init);
+        init(elem, entry.init);
         ++expected;
       }
       // Trailing elements left out mean zero, so only too many are wrong.
-      auto length = u->length ? isInteger(u->length) : std::optional<long long>{};
+      auto length = isVectorType(u) ? std::optional<long long>(vectorLength(u))
+                    : u->length     ? isInteger(u->length)
+                                    : std::optional<long long>{};
       if (length && expected > *length) problem("Wrong number of initializers in array");
       return;
     }

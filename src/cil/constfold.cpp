@@ -8,6 +8,7 @@
 // - a character constant folds to its C value (plain char is signed).
 
 #include "cil/cil.h"
+#include "cil/vectors.h"
 
 namespace cil {
 
@@ -15,9 +16,12 @@ namespace {
 
 using ull = unsigned long long;
 
-// The kind an integral result type folds into; none for non-integral types.
+// The kind an integral result type folds into; none for non-integral types
+// and for vectors, which are never folded.
 std::optional<IKind> resultKind(const Type *t) {
   const Type *u = unrollType(t);
+  if (ownVectorBytes(u))
+    return std::nullopt;
   if (u->kind == Type::TInt)
     return u->ikind;
   if (u->kind == Type::TEnum)
@@ -40,7 +44,7 @@ bool isZeroConst(const Exp *e) { return isIntConst(e) && e->constant.intValue ==
 const Exp *mkInt(Arena &a, const Exp *e) {
   if (e->kind == Exp::Const && e->constant.kind == Constant::CChr)
     return charToInt(a, e);
-  if (e->kind == Exp::CastE && e->type->kind == Type::TInt) {
+  if (e->kind == Exp::CastE && e->type->kind == Type::TInt && !ownVectorBytes(e->type)) {
     const Exp *inner = mkInt(a, e->e1);
     if (isIntConst(inner)) {
       IKind k = e->type->ikind;

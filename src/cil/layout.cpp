@@ -27,6 +27,7 @@
 
 #include "cil/builtins.h"
 #include "cil/cil.h"
+#include "cil/vectors.h"
 
 #include <algorithm>
 #include <string>
@@ -175,6 +176,18 @@ EnumShape enumShape(const Enuminfo *ei) {
 
 // ------------------------------------------------------------ alignment
 
+// A type's alignment as a struct member. i386 holds an 8-byte vector of
+// integers in a 64-bit integer mode, which as a member aligns like long long.
+int fieldTypeAlign(const Type *t) {
+  int align = alignOf_int(t);
+  const Type *u = unrollType(t);
+  while (u->kind == Type::TArray)
+    u = unrollType(u->base);
+  if (align == 8 && u->kind == Type::TInt && ownVectorBytes(u) == 8)
+    return 4;
+  return align;
+}
+
 // ------------------------------------------------------------ records
 
 struct FieldPlace {
@@ -252,9 +265,9 @@ CompLayout layoutComp(const Compinfo *ci, bool alignOnly) {
 
     long long desired;
     if (userAlign)
-      desired = packed ? userAlign : std::max(userAlign, 8LL * alignOf_int(t));
+      desired = packed ? userAlign : std::max(userAlign, 8LL * fieldTypeAlign(t));
     else
-      desired = packed ? 8 : 8LL * alignOf_int(t);
+      desired = packed ? 8 : 8LL * fieldTypeAlign(t);
     if (mfa)
       desired = std::min(desired, mfa);
     long long size;
@@ -348,6 +361,8 @@ CompLayout layoutOf(const Type *compType) {
 int alignOf_int(const Type *t) {
   if (int user = alignedAttr(t->attrs))
     return user; // a typedef's `aligned` may raise or lower the alignment
+  if (auto vector = ownVectorBytes(t))
+    return *vector; // GCC aligns a vector to its size
   switch (t->kind) {
   case Type::TInt:
     switch (t->ikind) {
@@ -385,6 +400,8 @@ int alignOf_int(const Type *t) {
 }
 
 int bitsSizeOf(const Type *t) {
+  if (auto vector = ownVectorBytes(t))
+    return 8 * *vector;
   switch (t->kind) {
   case Type::TInt:
     return 8 * bytesSizeOfInt(t->ikind);
@@ -448,10 +465,10 @@ std::pair<int, int> bitsOffset(const Type *base, const Offset *off) {
       auto i = isInteger(off->index);
       if (!i)
         throw SizeOfError(base);
-      const Type *u = unrollType(base);
-      if (u->kind != Type::TArray)
+      const Type *elem = indexedType(base);
+      if (!elem)
         Errormsg::bug("bitsOffset: Index on a non-array");
-      base = u->base;
+      base = elem;
       width = bitsSizeOf(base);
       start += *i * width;
       continue;

@@ -2,6 +2,7 @@
 
 #include "cil/cil.h"
 #include "cil/printer_internal.h"
+#include "cil/vectors.h"
 
 namespace cil::cprint {
 
@@ -86,7 +87,7 @@ void dumpInit(Output &out, DocArena &arena, int ind, const Init *i) {
     return;
   }
   const Type *t = unrollType(i->type);
-  if (t->kind == Type::TComp) {
+  if (t->kind == Type::TComp || isVectorType(t)) {
     arena.reset();
     DocScope scope(arena);
     render(out, text(std::string(ind, ' ')) + pInit(i));

@@ -3,6 +3,7 @@
 
 #include "cil/cil.h"
 #include "cil/equality.h"
+#include "cil/vectors.h"
 
 #include <array>
 #include <mutex>
@@ -280,10 +281,10 @@ const Type *typeOfLval(const Lval *lv) {
 const Type *typeOffset(const Type *base, const Offset *off) {
   for (; off->kind != Offset::NoOffset; off = off->next) {
     if (off->kind == Offset::Index) {
-      const Type *t = unrollType(base);
-      if (t->kind != Type::TArray)
+      const Type *elem = indexedType(base);
+      if (!elem)
         Errormsg::bug("typeOffset: Index on a non-array");
-      base = t->base;
+      base = elem;
     } else {
       base = off->field->ftype;
     }

@@ -1,6 +1,7 @@
 #include "facts/detail_terms.h"
 
 #include "cil/cil.h"
+#include "cil/vectors.h"
 #include "facts/escape.h"
 
 #include <algorithm>
@@ -165,6 +166,17 @@ void TypeTerms::build(std::string &out, const cil::Type *t) {
       out += '(';
       ++wrappers;
     }
+  if (cil::ownVectorBytes(t)) {
+    // A GCC vector reads as the array of its elements.
+    out += "array(";
+    append(out, t->kind == cil::Type::TInt ? cil::intTypeOfKind(t->ikind)
+                                           : cil::floatTypeOfKind(t->fkind));
+    out += ", ";
+    out += std::to_string(cil::vectorLength(t));
+    out += ')';
+    out.append(static_cast<std::size_t>(wrappers), ')');
+    return;
+  }
   switch (t->kind) {
   case cil::Type::TVoid:
     out += "void";

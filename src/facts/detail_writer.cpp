@@ -2,6 +2,7 @@
 
 #include "cil/cil.h"
 #include "cil/printer.h"
+#include "cil/vectors.h"
 #include "facts/detail_columns.h"
 #include "facts/detail_terms.h"
 #include "facts/escape.h"
@@ -533,6 +534,10 @@ private:
   // addr(Var, Path), or c(Text) for anything else.
   void value(const cil::Exp *e) {
     const cil::Type *target = cil::unrollType(cil::typeOf(e));
+    if (cil::isVectorType(target)) {
+      cText(buf_, e);
+      return;
+    }
     const cil::Exp *folded = cil::constFold(scratch_, true, e);
     const cil::Exp *x = withoutCasts(folded);
     // A complex value, or an imaginary constant, is not one number.

@@ -111,6 +111,16 @@ public:
   // the part is written or its address taken.
   Converted convertComplexPart(const clang::UnaryOperator *u, const Action &action, bool asLvalue);
 
+  // ------------------------------------------------------------ vectors.cpp
+  // Operators on GCC vectors, element by element.
+  Converted convertVectorBinary(const clang::BinaryOperator *b, const Action &action);
+  Converted convertVectorCompoundAssign(const clang::CompoundAssignOperator *b,
+                                        const Action &action);
+  Converted convertVectorUnary(const clang::UnaryOperator *u, Converted &&c, const Action &action);
+  Converted convertVectorIndex(const clang::ArraySubscriptExpr *ix, const Action &action);
+  // An operand of a vector operation as the vector type it works in.
+  const cil::Exp *vectorOperand(const Converted &c, const cil::Type *vector);
+
   // ------------------------------------------------------------ casts.cpp
   // The plain cast (6.3) from the believed type `from`.
   const cil::Exp *mkCastT(const cil::Exp *e, const cil::Type *from, const cil::Type *to);

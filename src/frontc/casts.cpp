@@ -6,6 +6,7 @@
 
 #include "cil/cil.h"
 #include "cil/printer.h"
+#include "cil/vectors.h"
 
 namespace Frontc {
 
@@ -23,6 +24,9 @@ std::pair<const cil::Type *, const cil::Exp *> BodyConverter::castTo(const cil::
                                                                      const cil::Exp *e,
                                                                      bool fromSource) {
   if (!fromSource && cil::typeSigEqual(from, to)) return {from, e};
+  // A vector converts only by a cast of the same size, never folded.
+  if (cil::isVectorType(from) || cil::isVectorType(to))
+    return {to, cil::typeSigEqual(from, to) ? e : cil::mkCast(arena, to, e)};
   while (from->kind == cil::Type::TNamed)
     from = from->typeinfo->ttype;
   while (to->kind == cil::Type::TNamed)

@@ -3,6 +3,7 @@
 #include "cil/errormsg.h"
 #include "cil/free_memory.h"
 #include "cil/transcript.h"
+#include "frontc/builtin_redeclarations.h"
 #include "frontc/frontc.h"
 
 #include <clang/Basic/Diagnostic.h>
@@ -38,19 +39,46 @@ struct DiagnosticText {
 // caret, include stack, notes): errors always (they set the had-errors flag),
 // warnings only with warn-all, notes with what they belong to. Each goes out
 // through the reporters' channel, which keeps it with the other messages
-// about its file when files are parsed on several threads.
+// about its file when files are parsed on several threads. A built-in
+// declared again with other types is a warning, as in GCC; the file is then
+// parsed again (see builtin_redeclarations.h), and what comes after it is
+// left to that parse, which in turn does not show again what this one did.
 class ReportingConsumer : private DiagnosticText, public clang::TextDiagnosticPrinter {
 public:
-  explicit ReportingConsumer(clang::DiagnosticOptions *diagnosticOptions)
-      : clang::TextDiagnosticPrinter(DiagnosticText::stream, diagnosticOptions) {
+  ReportingConsumer(clang::DiagnosticOptions *diagnosticOptions, unsigned shownAlready)
+      : clang::TextDiagnosticPrinter(DiagnosticText::stream, diagnosticOptions),
+        skip_(shownAlready) {
     DiagnosticText::stream.enable_colors(llvm::errs().colors_enabled());
   }
 
   void HandleDiagnostic(clang::DiagnosticsEngine::Level level,
                         const clang::Diagnostic &info) override {
-    if (level != clang::DiagnosticsEngine::Note)
-      showing_ = level >= clang::DiagnosticsEngine::Error ||
-                 (level == clang::DiagnosticsEngine::Warning && Errormsg::warnFlag);
+    if (unknownAttributes && info.getID() == clang::diag::warn_unknown_attribute_ignored &&
+        info.getLocation().isFileID())
+      unknownAttributes->push_back(info.getLocation());
+    if (level != clang::DiagnosticsEngine::Note) {
+      std::string builtin =
+          level == clang::DiagnosticsEngine::Error ? conflictingBuiltin(info) : std::string();
+      if (!builtin.empty()) {
+        redeclaredBuiltins.push_back(std::move(builtin));
+        level = clang::DiagnosticsEngine::Warning;
+        showing_ = Errormsg::warnFlag;
+      } else {
+        showing_ = level >= clang::DiagnosticsEngine::Error ||
+                   (level == clang::DiagnosticsEngine::Warning && Errormsg::warnFlag);
+        if (!redeclaredBuiltins.empty()) {
+          showing_ = false;
+        } else if (level >= clang::DiagnosticsEngine::Error) {
+          ++errorsBefore;
+        }
+        if (showing_ && skip_ > 0) {
+          --skip_;
+          showing_ = false;
+        } else if (showing_) {
+          ++shown;
+        }
+      }
+    }
     if (!showing_) return;
     if (level >= clang::DiagnosticsEngine::Error) Errormsg::hadErrors = true;
     clang::TextDiagnosticPrinter::HandleDiagnostic(level, info);
@@ -60,6 +88,13 @@ public:
     Errormsg::emit(stderr, text);
     text.clear();
   }
+
+  // Built-ins the program declares again, in the order met.
+  std::vector<std::string> redeclaredBuiltins;
+  // Errors, and diagnostics shown (notes aside), before the first of them.
+  unsigned errorsBefore = 0;
+  unsigned shown = 0;
+  std::vector<clang::SourceLocation> *unknownAttributes = nullptr;
 
 private:
   // Clang's error does not say that GCC would take the definition.
@@ -72,6 +107,7 @@ private:
   }
 
   bool showing_ = false;
+  unsigned skip_;
 };
 
 // Records every pragma directive; Clang keeps only those it knows.
@@ -141,7 +177,8 @@ private:
 // Parses without tearing the AST down: the conversion reads it afterwards.
 class KeepAstAction : public clang::SyntaxOnlyAction {
 public:
-  explicit KeepAstAction(std::vector<RecordedPragma> &pragmas) : pragmas_(pragmas) {}
+  KeepAstAction(std::vector<RecordedPragma> &pragmas, const std::vector<std::string> &notBuiltins)
+      : pragmas_(pragmas), notBuiltins_(notBuiltins) {}
 
 protected:
   bool BeginSourceFileAction(clang::CompilerInstance &ci) override {
@@ -150,8 +187,15 @@ protected:
     return true;
   }
 
+  void ExecuteAction() override {
+    // The built-ins are all known by now.
+    forgetBuiltins(getCompilerInstance().getPreprocessor(), notBuiltins_);
+    clang::SyntaxOnlyAction::ExecuteAction();
+  }
+
 private:
   std::vector<RecordedPragma> &pragmas_;
+  std::vector<std::string> notBuiltins_;
 };
 
 [[noreturn]] void fail(const std::string &message) {
@@ -195,8 +239,13 @@ clang::ASTContext &ParsedUnit::context() {
   return compiler->getASTContext();
 }
 
-std::unique_ptr<ParsedUnit> parseWithClang(const std::string &fileName) {
-  checkReadable(fileName);
+namespace {
+
+// One parse of the file, the names in notBuiltins being no built-ins, the
+// first `shownAlready` diagnostics not shown again.
+std::unique_ptr<ParsedUnit> parseOnce(const std::string &fileName,
+                                      const std::vector<std::string> &notBuiltins,
+                                      unsigned shownAlready, ReportingConsumer *&consumer) {
   bool preprocessed = fileName.size() > 2 && fileName.compare(fileName.size() - 2, 2, ".i") == 0;
   // Old code as GCC accepts it: these are warnings, not errors. (No -w:
   // it would turn them back into errors; the consumer filters warnings.)
@@ -232,7 +281,7 @@ std::unique_ptr<ParsedUnit> parseWithClang(const std::string &fileName) {
   unit->fileName = fileName;
   unit->compiler = std::make_unique<clang::CompilerInstance>();
   clang::CompilerInstance &ci = *unit->compiler;
-  ci.createDiagnostics(new ReportingConsumer(new clang::DiagnosticOptions),
+  ci.createDiagnostics(new ReportingConsumer(new clang::DiagnosticOptions, shownAlready),
                        /*ShouldOwnClient=*/true);
   clang::CreateInvocationOptions invocationOptions;
   invocationOptions.Diags = &ci.getDiagnostics();
@@ -244,12 +293,14 @@ std::unique_ptr<ParsedUnit> parseWithClang(const std::string &fileName) {
   if (!invocation) fail("Cannot set up the C parser for " + fileName);
   ci.setInvocation(std::move(invocation));
   // Again, now with the invocation's warning options (-Wno-error=...).
-  ci.createDiagnostics(new ReportingConsumer(&ci.getDiagnosticOpts()), /*ShouldOwnClient=*/true);
+  consumer = new ReportingConsumer(&ci.getDiagnosticOpts(), shownAlready);
+  consumer->unknownAttributes = &unit->unknownAttributes;
+  ci.createDiagnostics(consumer, /*ShouldOwnClient=*/true);
   // The driver asks cc1 to leak the AST at exit; we parse many files.
   ci.getFrontendOpts().DisableFree = false;
   if (!ci.createTarget()) fail("Cannot set up the target i386-pc-linux-gnu");
 
-  auto action = std::make_unique<KeepAstAction>(unit->pragmas);
+  auto action = std::make_unique<KeepAstAction>(unit->pragmas, notBuiltins);
   if (ci.getFrontendOpts().Inputs.empty()) fail("No input for the C parser");
   const clang::FrontendInputFile input = ci.getFrontendOpts().Inputs[0];
   if (!action->BeginSourceFile(ci, input)) failedWithErrors(ci, fileName);
@@ -258,7 +309,26 @@ std::unique_ptr<ParsedUnit> parseWithClang(const std::string &fileName) {
     std::string message = llvm::toString(std::move(err));
     fail("Parsing " + fileName + " failed: " + message);
   }
-  if (ci.getDiagnostics().hasErrorOccurred()) failedWithErrors(ci, fileName);
+  if (ci.getDiagnostics().hasErrorOccurred() && consumer->redeclaredBuiltins.empty())
+    failedWithErrors(ci, fileName);
+  return unit;
+}
+
+} // namespace
+
+std::unique_ptr<ParsedUnit> parseWithClang(const std::string &fileName) {
+  checkReadable(fileName);
+  ReportingConsumer *consumer = nullptr;
+  std::unique_ptr<ParsedUnit> unit = parseOnce(fileName, {}, 0, consumer);
+  if (!unit->compiler->getDiagnostics().hasErrorOccurred()) return unit;
+  // Built-ins declared again; errors before them stand.
+  if (consumer->errorsBefore > 0) failedWithErrors(*unit->compiler, fileName);
+  std::vector<std::string> names = consumer->redeclaredBuiltins;
+  unsigned shown = consumer->shown;
+  unit.reset();
+  unit = parseOnce(fileName, names, shown, consumer);
+  if (unit->compiler->getDiagnostics().hasErrorOccurred())
+    failedWithErrors(*unit->compiler, fileName);
   return unit;
 }
 

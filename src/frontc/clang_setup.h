@@ -29,6 +29,9 @@ struct ParsedUnit {
   std::unique_ptr<clang::CompilerInstance> compiler;
   std::unique_ptr<clang::FrontendAction> action;
   std::vector<RecordedPragma> pragmas; // in source order
+  // The names of GNU attributes Clang does not know and drops (GCC's
+  // `optimize`, ...), written in the file itself, in source order.
+  std::vector<clang::SourceLocation> unknownAttributes;
 
   ParsedUnit();
   ~ParsedUnit();

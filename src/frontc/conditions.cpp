@@ -7,6 +7,7 @@
 
 #include "cil/cil.h"
 #include "cil/printer.h"
+#include "cil/vectors.h"
 
 namespace Frontc {
 
@@ -193,6 +194,7 @@ bool isVoidPointerWritten(const cil::Type *t) {
 } // namespace
 
 const cil::Type *BodyConverter::conditionalType(const cil::Type *t2, const cil::Type *t3) {
+  if (cil::isVectorType(t2) || cil::isVectorType(t3)) return t2; // vectors of one type
   if (cil::isArithmeticType(t2) && cil::isArithmeticType(t3)) return arithmeticConversion(t2, t3);
   const cil::Type *u2 = cil::unrollType(t2), *u3 = cil::unrollType(t3);
   if (u2->kind == cil::Type::TComp && u3->kind == cil::Type::TComp && u2->compinfo == u3->compinfo)

@@ -173,6 +173,8 @@ public:
   // A GNU attribute read back from its source text (`name(args)`, with
   // CIL's attribute arguments), or nothing when the text is not at hand.
   std::optional<cil::Attribute> attributeAsWritten(const clang::Attr *a);
+  // The attributes of `d` that Clang dropped as unknown (unknown_attributes.cpp).
+  void addUnknownAttributes(const clang::Decl *d, DeclAttrs &out);
 
   // Enumerator -> its value (typed as the enum, 7.1) and its enum.
   struct EnumValue {
@@ -224,6 +226,11 @@ public:
                                const InitLeafConverter &leaf = {});
   // CIL's zero initialiser of a type (8.3).
   const cil::Init *zeroInit(const cil::Type *t);
+  // A vector's initialiser list, listed as an array's is (vectors.cpp).
+  const cil::Init *convertVectorInit(const clang::InitListExpr *list, const cil::Type *t,
+                                     bool staticStorage, const InitLeafConverter &leaf);
+  // Every element of a vector zero.
+  const cil::Init *zeroVector(const cil::Type *t);
   // A compound literal at file scope (7.14): the global __constr_expr_N,
   // pushed before the declaration that contains it. It is static, as the
   // literal is (static storage, no linkage); CIL made it external.
@@ -312,6 +319,8 @@ private:
   std::unordered_set<cil::Varinfo *> builtinsDeclared_;
 
   const cil::Type *convertTypeNoQuals(const clang::Type *t, std::string_view hint);
+  // A GCC vector type (vectors.cpp).
+  const cil::Type *convertVectorType(const clang::VectorType *vt);
   const cil::Type *convertFunctionType(const clang::FunctionType *ft,
                                        const clang::FunctionDecl *names);
 

@@ -6,6 +6,7 @@
 #include "frontc/body.h"
 
 #include "cil/cil.h"
+#include "cil/vectors.h"
 
 namespace Frontc {
 
@@ -292,6 +293,7 @@ BodyConverter::doBinOp(cil::BinOp op, const cil::Exp *e1, const cil::Type *t1, c
 }
 
 Converted BodyConverter::convertBinary(const clang::BinaryOperator *b, const Action &action) {
+  if (b->getType()->isVectorType()) return convertVectorBinary(b, action);
   Converted l = convertExp(b->getLHS(), Action::value());
   Converted r = convertExp(b->getRHS(), Action::value());
   l.chunk.append(std::move(r.chunk));
@@ -321,6 +323,7 @@ Converted BodyConverter::convertAssign(const clang::BinaryOperator *b, const Act
 
 Converted BodyConverter::convertCompoundAssign(const clang::CompoundAssignOperator *b,
                                                const Action &action) {
+  if (b->getLHS()->getType()->isVectorType()) return convertVectorCompoundAssign(b, action);
   Converted l = convertExp(b->getLHS(), Action::value());
   const cil::Lval *lv = lvalueOf(l.exp, b->getLHS());
   Converted r = convertExp(b->getRHS(), Action::value());
@@ -335,6 +338,7 @@ Converted BodyConverter::convertCompoundAssign(const clang::CompoundAssignOperat
 Converted BodyConverter::convertUnaryArith(const clang::UnaryOperator *u, const Action &action) {
   Converted c = convertExp(u->getSubExpr(), Action::value());
   if (u->getOpcode() == clang::UO_Plus) return finish(std::move(c.chunk), c.exp, c.type, action);
+  if (cil::isVectorType(c.type)) return convertVectorUnary(u, std::move(c), action);
   bool isNeg = u->getOpcode() == clang::UO_Minus;
   if (cil::isIntegralType(c.type)) {
     const cil::Type *p = integralPromotion(c.type);

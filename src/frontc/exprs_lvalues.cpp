@@ -79,6 +79,7 @@ Converted BodyConverter::convertMember(const clang::MemberExpr *m, const Action 
 }
 
 Converted BodyConverter::convertIndex(const clang::ArraySubscriptExpr *ix, const Action &action) {
+  if (ix->getBase()->getType()->isVectorType()) return convertVectorIndex(ix, action);
   Converted l = convertExp(ix->getLHS(), Action::value());
   Converted r = convertExp(ix->getRHS(), Action::value());
   Chunk chunk = std::move(l.chunk);

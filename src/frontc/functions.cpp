@@ -120,7 +120,14 @@ void Converter::convertFunctionDefinition(const clang::FunctionDecl *fd) {
   beginFunction(fc);
   try {
     // The type as declared here; the formals replace its parameter list.
+    // Attributes written before the specifiers are the return type's, but
+    // for those on how the function is inlined (glibc's extern inlines).
     const cil::Type *declared = functionType(fd);
+    if (cil::Attributes before = cil::dropAttributes({"always_inline", "artificial", "gnu_inline"},
+                                                     declAttributes(fd).type);
+        !before.empty())
+      declared = cil::mkFunType(arena, addAttributesToBase(arena, declared->base, before),
+                                declared->params, declared->isVarArg, declared->attrs);
     std::vector<cil::Param> params;
     for (const clang::ParmVarDecl *pd : fd->parameters()) {
       const cil::Type *pt = nullptr;

@@ -5,6 +5,8 @@
 
 #include "frontc/converter.h"
 
+#include "cil/vectors.h"
+
 #include <clang/AST/Expr.h>
 
 namespace Frontc {
@@ -57,6 +59,7 @@ std::optional<long long> arrayLength(const cil::Type *t) {
 } // namespace
 
 const cil::Init *Converter::zeroInit(const cil::Type *t) {
+  if (cil::isVectorType(t)) return zeroVector(t);
   auto *init = arena.make<cil::Init>();
   const cil::Type *u = cil::unrollType(t);
   switch (u->kind) {
@@ -221,10 +224,10 @@ const cil::Init *Converter::convertInit(const clang::Expr *expr, const cil::Type
     }
   }
 
-  // A struct or union compound literal initialising a static object by value
+  // A struct, union or vector compound literal initialising a static object by value
   // is its own initialiser list: a variable of its own would not be a
   // constant initialiser.
-  if (staticStorage && (u->kind == cil::Type::TComp))
+  if (staticStorage && (u->kind == cil::Type::TComp || cil::isVectorType(u)))
     if (const clang::CompoundLiteralExpr *cl = compoundLiteralValue(e))
       return convertInit(cl->getInitializer(), t, staticStorage, leaf);
 
@@ -237,6 +240,7 @@ const cil::Init *Converter::convertInit(const clang::Expr *expr, const cil::Type
     return single;
   }
   if (list->isSyntacticForm() && list->getSemanticForm()) list = list->getSemanticForm();
+  if (cil::isVectorType(u)) return convertVectorInit(list, t, staticStorage, leaf);
 
   auto *init = arena.make<cil::Init>();
   init->kind = cil::Init::CompoundInit;

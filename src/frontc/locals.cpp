@@ -7,6 +7,7 @@
 #include "frontc/body.h"
 
 #include "cil/cil.h"
+#include "cil/vectors.h"
 
 #include <clang/AST/DeclCXX.h>
 
@@ -27,7 +28,7 @@ bool hasLocalConst(const cil::Type *t) {
 bool constOnTheWay(const cil::Type *t, const cil::Offset *o, bool butLast) {
   for (; o->kind != cil::Offset::NoOffset; o = o->next) {
     if (butLast && o->next->kind == cil::Offset::NoOffset) break;
-    t = o->kind == cil::Offset::Field ? o->field->ftype : cil::unrollType(t)->base;
+    t = o->kind == cil::Offset::Field ? o->field->ftype : cil::indexedType(t);
     if (hasLocalConst(t)) return true;
   }
   return false;

@@ -5,6 +5,7 @@
 #include "frontc/body.h"
 
 #include "cil/cil.h"
+#include "cil/vectors.h"
 
 #include <algorithm>
 #include <climits>
@@ -65,7 +66,8 @@ void BodyConverter::convertBody(const clang::Stmt *body) {
     cil::Stmt *ret = mkStmtAt(cil::Stmt::Return, end);
     const cil::Type *rt = cil::unrollType(fc.fundec->svar->vtype)->base;
     const cil::Type *u = cil::unrollType(rt);
-    switch (u->kind) {
+    // A vector has no constant to fall back on: the return gives no value.
+    switch (cil::isVectorType(u) ? cil::Type::TVoid : u->kind) {
     case cil::Type::TInt:
     case cil::Type::TEnum:
     case cil::Type::TFloat:

@@ -5,6 +5,7 @@
 #include "frontc/body.h"
 
 #include "cil/cil.h"
+#include "cil/vectors.h"
 
 namespace Frontc {
 
@@ -30,6 +31,7 @@ const cil::Varinfo *tempRead(const cil::Exp *e) {
 // detour through `to` changes nothing.
 bool keepsValue(const cil::Type *from, const cil::Type *to) {
   if (cil::typeSigEqual(from, to)) return true;
+  if (cil::isVectorType(from) || cil::isVectorType(to)) return false;
   const cil::Type *f = cil::unrollType(from), *t = cil::unrollType(to);
   using K = cil::Type::Kind;
   auto ikind = [](const cil::Type *x) { return x->kind == K::TEnum ? cil::IKind::IInt : x->ikind; };

@@ -288,7 +288,7 @@ const cil::Type *Converter::convertTypeNoQuals(const clang::Type *t, std::string
   }
   case Type::Vector:
   case Type::ExtVector:
-    unsupported(clang::SourceLocation(), "vector types");
+    return convertVectorType(llvm::cast<clang::VectorType>(t));
   case Type::BitInt:
     unsupported(clang::SourceLocation(), "_BitInt types");
   case Type::Atomic:
@@ -601,6 +601,7 @@ Converter::DeclAttrs Converter::declAttributes(const clang::Decl *d) {
   DeclAttrs out;
   if (const auto *vd = llvm::dyn_cast<clang::VarDecl>(d))
     if (vd->getTLSKind() != clang::VarDecl::TLS_None) cil::addAttribute(out.name, attr("thread"));
+  addUnknownAttributes(d, out);
   if (!d->hasAttrs()) return out;
   auto intParam = [&](long long v) {
     auto *p = arena.make<cil::AttrParam>();

@@ -195,6 +195,38 @@ int main(void) {
   return 0;
 }
 )c"},
+    // GCC vector types: layout, element-wise operators with vector and
+    // scalar operands, comparisons, subscripts, casts of equal size, literals
+    // and initialisers.
+    {"gcc_vector_types", R"c(
+#include <stdio.h>
+typedef int v4si __attribute__((vector_size(16)));
+typedef unsigned v4su __attribute__((vector_size(16)));
+typedef short v4hi __attribute__((vector_size(8)));
+typedef float v4sf __attribute__((vector_size(16)));
+typedef int v2si __attribute__((vector_size(8)));
+struct S { char c; v2si a; v4sf f; };
+static v4si g = {1, 2, 3};
+static v4si twice(v4si x) { return x + x; }
+int main(void) {
+  v4si a = {10, -20, 30, 40}, b = (v4si){3, 4, 5, 6}, c;
+  v4sf f = {1.5f, 2.5f, -3.0f, 4.0f};
+  v4hi h = {1, 2, 3, 4};
+  c = a / b + 2 * g - (a % b) ^ ~b;
+  c[3] = a[0] << 2;
+  c += (v4si)(a > b);
+  v4su u = (v4su)a >> 1;
+  f = f * 2.0f - (v4sf){0.5f, 0.5f, 0.5f, 0.5f};
+  long long ll = (long long)h;
+  v4si m = -twice(g);
+  printf("%d %d %d %d\n", c[0], c[1], c[2], c[3]);
+  printf("%u %u %d %d\n", u[0], u[1], twice(a)[1], m[2]);
+  printf("%g %g %g %lld\n", f[0], f[2], f[3], ll);
+  printf("%u %u %u %u\n", (unsigned)sizeof(struct S), (unsigned)__builtin_offsetof(struct S, a),
+         (unsigned)__builtin_offsetof(struct S, f), (unsigned)__alignof__(v4si));
+  return 0;
+}
+)c"},
     {"old_style_definition_called_short", R"c(
 #include <stdio.h>
 void f(s1, s2) char *s1, *s2; { printf("%s\n", s1); }

@@ -22,10 +22,7 @@ std::vector<std::string> pairsWithFacts() {
 
 // Pairs whose facts still differ, and why.
 const std::map<std::string, std::string> &notYet() {
-  static const std::map<std::string, std::string> pending = {
-      {"builtin-redeclared", "a built-in declared again stops the run"},
-      {"function-attributes", "the implicit return is not cast to the attributed return type"},
-  };
+  static const std::map<std::string, std::string> pending = {};
   return pending;
 }
 

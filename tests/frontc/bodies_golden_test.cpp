@@ -28,10 +28,6 @@ const std::map<std::string, std::string> &knownDifferences() {
       {"local-static.cil.c", tails},
       {"builtin-expect.cil.c",
        "__builtin_expect has GCC's prototype long (long, long), not CIL's int ()"},
-      // Not done yet.
-      {"builtin-redeclared.cil.c", "not yet: a built-in declared again stops the run"},
-      {"function-attributes.cil.c",
-       "not yet: attributes before a function's specifiers do not go on its return type"},
   };
   return known;
 }

@@ -90,7 +90,8 @@ one() {
   fi
   if ! timeout 60 gcc -m32 -w -O0 "$d/cil.c" -o "$d/cil" -lm >"$d/cil.gcc" 2>&1; then
     printf '%s\tprint-rejected\t%s\n' "$t" \
-      "$(grep -m1 'error' "$d/cil.gcc" | sed 's/^[^ ]* //' | cut -c1-200)" >"$d/res"
+      "$(grep -E 'error:|undefined reference' "$d/cil.gcc" | grep -v '^collect2' | head -n 1 |
+        sed 's/^[^ ]* //' | cut -c1-200)" >"$d/res"
     return
   fi
   (cd "$d" && timeout 10 qemu-i386 ./cil) >/dev/null 2>&1

@@ -1,6 +1,5 @@
 // Statements, labels, blocks, instructions and function bodies.
 
-#include "cil/builtins.h"
 #include "cil/cil.h"
 #include "cil/printer_internal.h"
 
@@ -70,13 +69,6 @@ Doc pArgs(const std::vector<const Exp *> &args, Doc extra = Doc()) {
   return "(" + align() + d + unalign() + ")";
 }
 
-// Built-ins have their own argument rules.
-bool isCompilerBuiltin(const Varinfo *v) {
-  const std::string &n = v->vname;
-  return gccBuiltins().count(n) || isHiddenBuiltin(n) || n.starts_with("__builtin_") ||
-         n.starts_with("__sync_");
-}
-
 Doc pCall(const Instr *i) {
   const Varinfo *fv = calledVar(i->exp);
   if (fv && !asIs()) {
@@ -103,16 +95,7 @@ Doc pCall(const Instr *i) {
       dest += "(" + pTypeAlone(typeOfLval(i->lval)) + ")";
   }
   Doc fn = pExp(i->exp);
-  if (i->exp->kind != Exp::Lval || i->exp->lval->host != Lval::Var) {
-    fn = "(" + fn + ")";
-  } else if (const Type *ft = unrollType(typeOf(i->exp));
-             ft->kind == Type::TFun && ft->params && !ft->isVarArg &&
-             ft->params->size() != i->args.size() && !isCompilerBuiltin(i->exp->lval->var)) {
-    // A call made before an old-style definition, which gives the function
-    // its parameters: C lets it pass another number of arguments, a
-    // prototype does not.
-    fn = "((" + pType(text("(*)()"), ft->base) + ")" + fn + ")";
-  }
+  if (i->exp->kind != Exp::Lval || i->exp->lval->host != Lval::Var) fn = "(" + fn + ")";
   return dest + fn + pArgs(i->args) + ";";
 }
 

@@ -120,8 +120,8 @@ const cil::Type *BodyConverter::bitfieldValueType(const cil::Exp *e, const cil::
   if (u->kind != cil::Type::TInt) return t;
   const int width = *last->field->fbitfield, intBits = 8 * cil::bytesSizeOfInt(cil::IKind::IInt);
   const int declared = 8 * cil::bytesSizeOfInt(u->ikind);
-  if (declared < intBits || (declared == intBits && u->ikind != cil::IKind::IUInt &&
-                             u->ikind != cil::IKind::IULong))
+  if (declared < intBits ||
+      (declared == intBits && u->ikind != cil::IKind::IUInt && u->ikind != cil::IKind::IULong))
     return t;
   if (width < intBits) return cil::intType();
   if (width == intBits && declared > intBits)

@@ -71,8 +71,9 @@ void BodyConverter::convertVariableLengthArray(const clang::VarDecl *vd,
   auto byteSize = [&] {
     return cil::mkBinOp(
         arena, cil::BinOp::Mult,
-        cil::mkSizeOfE(arena, cil::mkLvalExp(arena, cil::mkMem(arena, cil::mkLvalExp(
-                                                                   arena, cil::var(arena, vi))))),
+        cil::mkSizeOfE(
+            arena,
+            cil::mkLvalExp(arena, cil::mkMem(arena, cil::mkLvalExp(arena, cil::var(arena, vi))))),
         vlaElementCount(vd->getType(), vd->getLocation()), cil::uintType());
   };
   const cil::Exp *bytes = byteSize();
@@ -83,9 +84,9 @@ void BodyConverter::convertVariableLengthArray(const clang::VarDecl *vd,
                                  std::vector<cil::Param>{{"len", cil::uintType(), {}}}, false);
   alloca->vglob = true;
   alloca->vid = nextVarId();
-  const cil::Instr *allocate = cil::mkCall(arena, cil::var(arena, vi),
-                                     cil::mkLvalExp(arena, cil::var(arena, alloca)), {bytes},
-                                     cil::currentLoc);
+  const cil::Instr *allocate =
+      cil::mkCall(arena, cil::var(arena, vi), cil::mkLvalExp(arena, cil::var(arena, alloca)),
+                  {bytes}, cil::currentLoc);
   bool again = !labels_.empty();
   for (const LoopState &l : loops_)
     again = again || l.isLoop;
@@ -98,8 +99,8 @@ void BodyConverter::convertVariableLengthArray(const clang::VarDecl *vd,
   // large enough.
   cil::Varinfo *room = conv.newLocal("__roomof" + name, cil::uintType(), where);
   const cil::Lval *roomLv = cil::var(arena, room);
-  vlaRoomInits_.addInstr(arena,
-                         cil::mkSet(arena, roomLv, cil::kinteger(arena, cil::IKind::IUInt, 0), where));
+  vlaRoomInits_.addInstr(
+      arena, cil::mkSet(arena, roomLv, cil::kinteger(arena, cil::IKind::IUInt, 0), where));
   Chunk grow;
   grow.addInstr(arena, allocate);
   grow.addInstr(arena, cil::mkSet(arena, roomLv, byteSize(), where));

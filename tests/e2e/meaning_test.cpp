@@ -206,15 +206,6 @@ int main(void) {
   return 0;
 }
 )c"},
-    // Called before the old-style definition gives it parameters.
-    {"called_before_old_style_definition", R"c(
-#include <stdio.h>
-int main(void) {
-  printf("%d\n", later(1, 2));
-  return 0;
-}
-int later() { return 7; }
-)c"},
     // A bit-field narrower than int is read as an int, whatever its declared
     // type; a cast to that type still converts.
     {"narrow_bitfield_promotes_to_int", R"c(

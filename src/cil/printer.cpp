@@ -3,6 +3,7 @@
 
 #include "cil/printer.h"
 
+#include "cil/builtins.h"
 #include "cil/cil.h"
 #include "cil/printer_internal.h"
 
@@ -23,6 +24,16 @@ bool isHiddenBuiltin(std::string_view name) {
     if (n == name) return true;
   // The atomic operations are type-generic: no C prototype can declare them.
   return name.starts_with("__atomic_") || name.starts_with("__c11_atomic_");
+}
+
+bool isUndeclaredBuiltin(const Varinfo *v) {
+  // GCC takes these for ordinary functions, which nothing defines, once
+  // they are declared, even rightly.
+  if (v->vname == "__builtin_setjmp" || v->vname == "__builtin_longjmp") return true;
+  // Called without a declaration: GCC's own built-ins only link undeclared.
+  if (!hasAttribute("missingproto", v->vtype->attrs)) return false;
+  return v->vname == "alloca" ||
+         (v->vname.starts_with("__builtin_") && !gccBuiltins().count(v->vname));
 }
 
 } // namespace cil
@@ -157,7 +168,7 @@ Doc pGlobal(const Global *g) {
     return pLineDirective(g->loc) + "enum " + text(g->enuminfo->ename) + ";" + line();
   case Global::GVarDecl:
     // The C compiler knows these built-ins; their declarations are for the model only.
-    if (isHiddenBuiltin(g->varinfo->vname)) return Doc();
+    if (isHiddenBuiltin(g->varinfo->vname) || isUndeclaredBuiltin(g->varinfo)) return Doc();
     return pLineDirective(g->loc) + pVDecl(g->varinfo) + ";" + line();
   case Global::GVar: {
     Doc dir = pLineDirective(g->loc, true);

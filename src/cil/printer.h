@@ -34,6 +34,8 @@ void dumpFile(std::FILE *out, File &file);
 // Built-ins the front end declares only for the model's sake (the C compiler
 // knows them): their GVarDecl prints as nothing.
 bool isHiddenBuiltin(std::string_view name);
+// A built-in GCC only knows when the printed C leaves it undeclared.
+bool isUndeclaredBuiltin(const Varinfo *v);
 
 // Single nodes as text (as CIL's documents render them at width 80).
 std::string d_exp(const Exp *e);

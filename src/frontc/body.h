@@ -94,6 +94,9 @@ public:
   // ------------------------------------------------------------ exprs_arith.cpp
   const cil::Type *integralPromotion(const cil::Type *t);
   const cil::Type *arithmeticConversion(const cil::Type *t1, const cil::Type *t2);
+  // The type of a value read from a bit-field, as GCC promotes it.
+  const cil::Type *bitfieldValueType(const cil::Exp *e, const cil::Type *t);
+  void promoteBitfield(const cil::Exp *&e, const cil::Type *&t);
   // A binary operation as 7.6 builds and folds it: (result type, expression).
   std::pair<const cil::Type *, const cil::Exp *> doBinOp(cil::BinOp op, const cil::Exp *e1,
                                                          const cil::Type *t1, const cil::Exp *e2,
@@ -157,6 +160,7 @@ public:
   Converted convertCompoundLiteral(const clang::CompoundLiteralExpr *cl, const Action &action);
   // The assignments that initialise `lv` (of type t) from a converted init.
   void emitInit(const cil::Lval *lv, const cil::Init *init, const cil::Type *t, Chunk &out);
+  const cil::Fieldinfo *unionFillerMember(const cil::Type *t, const cil::Init *init);
   // Local types never carry const at the top or in array elements (5.8).
   const cil::Type *stripConstForLocal(const cil::Type *t);
   // A struct or union that a temporary or a local initialised from a value
@@ -194,6 +198,8 @@ public:
   const cil::Exp *vlaElementCount(clang::QualType t, clang::SourceLocation where);
   // sizeof of a variably sized array type.
   const cil::Exp *vlaByteSize(clang::QualType t, clang::SourceLocation where);
+  // The side effects of the sizes in parameters declared as arrays.
+  Chunk parameterArraySizes();
   // The start of row `index` of the flat array at `ptr`, a row being of
   // the variably sized type `rowType`.
   const cil::Exp *vlaRow(const cil::Exp *ptr, const cil::Type *pt, const cil::Exp *index,
@@ -215,6 +221,8 @@ public:
   std::unordered_map<const clang::Expr *, const cil::Exp *> vlaLengths;
   // The size expressions of variably sized typedefs, computed once at the typedef.
   std::unordered_set<const clang::Expr *> typedefLengths;
+  // Zero for the room of each reused variable-length array, on entry.
+  Chunk vlaRoomInits_;
 
 private:
   // The enclosing breakable statements, innermost last. For `do` and `for`

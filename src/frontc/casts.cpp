@@ -62,6 +62,17 @@ std::pair<const cil::Type *, const cil::Exp *> BodyConverter::castTo(const cil::
   cil::error("cabs2cil: castTo " + cil::d_type(from) + " -> " + cil::d_type(to));
 }
 
+namespace {
+
+bool dropsQualifiers(clang::QualType from, clang::QualType to) {
+  if (!from->isPointerType() || !to->isPointerType()) return false;
+  clang::Qualifiers lost = from->getPointeeType().getQualifiers();
+  lost.removeQualifiers(to->getPointeeType().getQualifiers());
+  return lost.hasConst() || lost.hasVolatile();
+}
+
+} // namespace
+
 Converted BodyConverter::convertExplicitCast(const clang::CStyleCastExpr *c, const Action &action) {
   const cil::Type *to = conv.convertType(c->getTypeAsWritten());
   Action inner = action;
@@ -77,7 +88,12 @@ Converted BodyConverter::convertExplicitCast(const clang::CStyleCastExpr *c, con
   if (uto->kind == cil::Type::TVoid && inner.kind == Action::Drop) return v;
   if (uto->kind == cil::Type::TVoid && !cil::isIntegralType(v.type) && !cil::isPointerType(v.type))
     return {std::move(v.chunk), cil::zero(), cil::voidType()};
-  auto [t, e] = castTo(v.type, to, v.exp, /*fromSource=*/true);
+  // A cast of a narrow bit-field to its own declared type still converts.
+  auto [t, e] = castTo(bitfieldValueType(v.exp, v.type), to, v.exp, /*fromSource=*/true);
+  // The model may not see a qualifier the cast takes away (a member of a
+  // const struct is not const itself); the C compiler does.
+  if (e == v.exp && dropsQualifiers(c->getSubExpr()->getType(), c->getType()))
+    e = cil::mkCast(arena, to, e);
   return finish(std::move(v.chunk), e, t, action);
 }
 

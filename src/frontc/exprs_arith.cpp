@@ -107,6 +107,37 @@ const cil::Type *BodyConverter::integralPromotion(const cil::Type *t) {
   return t;
 }
 
+// The type GCC reads a bit-field's value at: one narrower than int is an
+// int whatever its declared type (an unsigned int bit-field of 7 bits
+// divides as an int), one of exactly int's width and a wider declared type
+// is an int of its signedness. CIL looks at the declared type only.
+const cil::Type *BodyConverter::bitfieldValueType(const cil::Exp *e, const cil::Type *t) {
+  if (e->kind != cil::Exp::Lval) return t;
+  const cil::Offset *last = nullptr;
+  for (const cil::Offset *o = e->lval->offset; o->kind != cil::Offset::NoOffset; o = o->next)
+    last = o;
+  if (!last || last->kind != cil::Offset::Field || !last->field->fbitfield) return t;
+  const cil::Type *u = cil::unrollType(t);
+  if (u->kind != cil::Type::TInt) return t;
+  const int width = *last->field->fbitfield, intBits = 8 * cil::bytesSizeOfInt(cil::IKind::IInt);
+  const int declared = 8 * cil::bytesSizeOfInt(u->ikind);
+  if (declared < intBits ||
+      (declared == intBits && u->ikind != cil::IKind::IUInt && u->ikind != cil::IKind::IULong))
+    return t;
+  if (width < intBits) return cil::intType();
+  if (width == intBits && declared > intBits)
+    return cil::isSignedKind(u->ikind) ? cil::intType() : cil::uintType();
+  return t;
+}
+
+// An operand read from a bit-field, as its value's type (above).
+void BodyConverter::promoteBitfield(const cil::Exp *&e, const cil::Type *&t) {
+  const cil::Type *v = bitfieldValueType(e, t);
+  if (v == t) return;
+  e = cil::mkCast(arena, v, e);
+  t = v;
+}
+
 const cil::Type *BodyConverter::arithmeticConversion(const cil::Type *t1, const cil::Type *t2) {
   if (const cil::Type *c = complexConversion(t1, t2)) return c;
   const cil::Type *u1 = cil::unrollType(t1), *u2 = cil::unrollType(t2);
@@ -297,6 +328,8 @@ Converted BodyConverter::convertBinary(const clang::BinaryOperator *b, const Act
   Converted l = convertExp(b->getLHS(), Action::value());
   Converted r = convertExp(b->getRHS(), Action::value());
   l.chunk.append(std::move(r.chunk));
+  promoteBitfield(l.exp, l.type);
+  promoteBitfield(r.exp, r.type);
   auto [t, e] = doBinOp(binopOf(b->getOpcode()), l.exp, l.type, r.exp, r.type);
   return finish(std::move(l.chunk), e, t, action);
 }
@@ -328,7 +361,15 @@ Converted BodyConverter::convertCompoundAssign(const clang::CompoundAssignOperat
   const cil::Lval *lv = lvalueOf(l.exp, b->getLHS());
   Converted r = convertExp(b->getRHS(), Action::value());
   l.chunk.append(std::move(r.chunk));
-  auto [tres, result] = doBinOp(binopOf(b->getOpcode()), l.exp, l.type, r.exp, r.type);
+  // The stored bits of a narrow bit-field only differ where the sign does.
+  const cil::BinOp op = binopOf(b->getOpcode());
+  const cil::Exp *left = l.exp;
+  const cil::Type *leftType = l.type;
+  if (op == cil::BinOp::Div || op == cil::BinOp::Mod || op == cil::BinOp::Shiftrt) {
+    promoteBitfield(left, leftType);
+    promoteBitfield(r.exp, r.type);
+  }
+  auto [tres, result] = doBinOp(op, left, leftType, r.exp, r.type);
   auto [t, stored] = castTo(tres, l.type, result);
   (void)t;
   const cil::Exp *value = storeValue(lv, stored, l.type, action, l.chunk);
@@ -338,6 +379,7 @@ Converted BodyConverter::convertCompoundAssign(const clang::CompoundAssignOperat
 Converted BodyConverter::convertUnaryArith(const clang::UnaryOperator *u, const Action &action) {
   Converted c = convertExp(u->getSubExpr(), Action::value());
   if (u->getOpcode() == clang::UO_Plus) return finish(std::move(c.chunk), c.exp, c.type, action);
+  promoteBitfield(c.exp, c.type);
   if (cil::isVectorType(c.type)) return convertVectorUnary(u, std::move(c), action);
   bool isNeg = u->getOpcode() == clang::UO_Minus;
   if (cil::isIntegralType(c.type)) {

@@ -167,6 +167,29 @@ Chunk BodyConverter::convertLocalVar(const clang::VarDecl *vd) {
   return out;
 }
 
+// The widest member of a union whose initialiser sets a narrower one.
+const cil::Fieldinfo *BodyConverter::unionFillerMember(const cil::Type *t, const cil::Init *init) {
+  const cil::Type *u = cil::unrollType(t);
+  if (u->kind != cil::Type::TComp || u->compinfo->cstruct || init->entries.size() != 1 ||
+      init->entries[0].offset->kind != cil::Offset::Field)
+    return nullptr;
+  try {
+    const cil::Fieldinfo *widest = nullptr;
+    int widestBits = 0;
+    for (const cil::Fieldinfo *f : u->compinfo->cfields) {
+      if (f->fbitfield) continue;
+      int bits = cil::bitsSizeOf(f->ftype);
+      if (bits > widestBits) widest = f, widestBits = bits;
+    }
+    const cil::Fieldinfo *set = init->entries[0].offset->field;
+    if (!widest || widest == set) return nullptr;
+    if (!set->fbitfield && cil::bitsSizeOf(set->ftype) >= widestBits) return nullptr;
+    return widest;
+  } catch (const cil::SizeOfError &) {
+    return nullptr;
+  }
+}
+
 void BodyConverter::emitInit(const cil::Lval *lv, const cil::Init *init, const cil::Type *t,
                              Chunk &out) {
   if (init->kind == cil::Init::SingleInit) {
@@ -194,6 +217,11 @@ void BodyConverter::emitInit(const cil::Lval *lv, const cil::Init *init, const c
   }
   const auto &entries = init->entries;
   size_t end = entries.size();
+  if (const cil::Fieldinfo *widest = unionFillerMember(t, init)) {
+    // GCC zeroes what the initialised member of a union does not cover.
+    const cil::Lval *all = cil::addOffsetLval(arena, cil::mkField(arena, widest), lv);
+    emitInit(all, cil::makeZeroInit(arena, widest->ftype), cil::typeOfLval(all), out);
+  }
   // A long tail of one shared initialiser (the zero filler) becomes a loop.
   size_t tail = end;
   if (cil::unrollType(t)->kind == cil::Type::TArray && end > 0) {

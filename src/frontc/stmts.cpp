@@ -56,7 +56,10 @@ bool fallsThrough(const std::vector<cil::Stmt *> &stmts) {
 } // namespace
 
 void BodyConverter::convertBody(const clang::Stmt *body) {
-  Chunk chunk = convertStmt(body);
+  Chunk chunk = parameterArraySizes();
+  Chunk converted = convertStmt(body);
+  chunk.append(std::move(vlaRoomInits_));
+  chunk.append(std::move(converted));
   resolveGotos();
   resolveGotoCopies();
   fillComputedGoto();

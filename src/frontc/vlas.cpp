@@ -56,12 +56,15 @@ void BodyConverter::convertVariableLengthArray(const clang::VarDecl *vd,
   vi->vattr = nameAttrs;
   fc.bindLocal(vd->getCanonicalDecl(), vi);
   computeVlaLengths(vd->getType(), name, vd->getLocation(), out);
-  const cil::Exp *bytes = cil::mkBinOp(
-      arena, cil::BinOp::Mult,
-      cil::mkSizeOfE(
-          arena,
-          cil::mkLvalExp(arena, cil::mkMem(arena, cil::mkLvalExp(arena, cil::var(arena, vi))))),
-      vlaElementCount(vd->getType(), vd->getLocation()), cil::uintType());
+  auto byteSize = [&] {
+    return cil::mkBinOp(
+        arena, cil::BinOp::Mult,
+        cil::mkSizeOfE(
+            arena,
+            cil::mkLvalExp(arena, cil::mkMem(arena, cil::mkLvalExp(arena, cil::var(arena, vi))))),
+        vlaElementCount(vd->getType(), vd->getLocation()), cil::uintType());
+  };
+  const cil::Exp *bytes = byteSize();
   vlaSizes[vd->getCanonicalDecl()] = bytes;
   auto *alloca = arena.make<cil::Varinfo>();
   alloca->vname = "__builtin_alloca";
@@ -69,9 +72,32 @@ void BodyConverter::convertVariableLengthArray(const clang::VarDecl *vd,
                                  std::vector<cil::Param>{{"len", cil::uintType(), {}}}, false);
   alloca->vglob = true;
   numberVar(alloca);
-  out.addInstr(arena, cil::mkCall(arena, cil::var(arena, vi),
-                                  cil::mkLvalExp(arena, cil::var(arena, alloca)), {bytes},
-                                  cil::currentLoc));
+  const cil::Instr *allocate =
+      cil::mkCall(arena, cil::var(arena, vi), cil::mkLvalExp(arena, cil::var(arena, alloca)),
+                  {bytes}, cil::currentLoc);
+  bool again = !labels_.empty();
+  for (const LoopState &l : loops_)
+    again = again || l.isLoop;
+  if (!again) {
+    out.addInstr(arena, allocate);
+    return;
+  }
+  // A declaration met again (in a loop, after a label) would take new stack
+  // each time, where C frees the old array: its memory is reused while it is
+  // large enough.
+  cil::Varinfo *room = conv.newLocal("__roomof" + name, cil::uintType(), where);
+  const cil::Lval *roomLv = cil::var(arena, room);
+  vlaRoomInits_.addInstr(
+      arena, cil::mkSet(arena, roomLv, cil::kinteger(arena, cil::IKind::IUInt, 0), where));
+  Chunk grow;
+  grow.addInstr(arena, allocate);
+  grow.addInstr(arena, cil::mkSet(arena, roomLv, byteSize(), where));
+  cil::Stmt *test = mkStmtAt(cil::Stmt::If, where);
+  test->exp = cil::mkBinOp(arena, cil::BinOp::Lt, cil::mkLvalExp(arena, roomLv), byteSize(),
+                           cil::intType());
+  test->body = grow.toBlock(arena);
+  test->elseBlock = cil::mkBlock(arena, {});
+  out.addStmt(test);
 }
 
 void BodyConverter::computeVlaLengths(clang::QualType t, const std::string &name,
@@ -118,6 +144,30 @@ const cil::Exp *BodyConverter::vlaRow(const cil::Exp *ptr, const cil::Type *pt,
       cil::mkBinOp(arena, cil::BinOp::Mult, mkCastT(index, indexType, cil::uintType()),
                    vlaElementCount(rowType, where), cil::uintType());
   return cil::mkBinOp(arena, cil::BinOp::PlusPI, ptr, offset, pt);
+}
+
+Chunk BodyConverter::parameterArraySizes() {
+  // A parameter declared as an array of variable size evaluates the size on
+  // entry, though the parameter is a pointer: only side effects are left.
+  Chunk out;
+  for (const clang::ParmVarDecl *pd : fc.decl->parameters()) {
+    clang::QualType t = pd->getOriginalType();
+    while (t->isVariablyModifiedType()) {
+      if (const auto *vla = conv.ctx.getAsVariableArrayType(t)) {
+        const clang::Expr *size = vla->getSizeExpr();
+        if (size && size->HasSideEffects(conv.ctx))
+          out.append(std::move(convertExp(size, Action::drop()).chunk));
+        t = vla->getElementType();
+      } else if (t->isArrayType()) {
+        t = conv.ctx.getAsArrayType(t)->getElementType();
+      } else if (t->isPointerType()) {
+        t = t->getPointeeType();
+      } else {
+        break;
+      }
+    }
+  }
+  return out;
 }
 
 } // namespace Frontc

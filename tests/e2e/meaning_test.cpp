@@ -311,6 +311,108 @@ int main(void) {
   return 0;
 }
 )c"},
+    // A bit-field narrower than int is read as an int, whatever its declared
+    // type; a cast to that type still converts.
+    {"narrow_bitfield_promotes_to_int", R"c(
+#include <stdio.h>
+struct B {
+  unsigned u3 : 3;
+  unsigned long long l5 : 5;
+  unsigned long long w : 32;
+  signed int i : 7;
+  unsigned int u : 7;
+};
+int main(void) {
+  struct B b = {1, 1, 3, -13, 61};
+  int i = -13;
+  printf("%d %d %d\n", (b.u3 - 2) < 0, (b.l5 - 2) < 0, (b.w - 4) < 0);
+  printf("%d %d %u %u\n", i % b.u, b.i % b.u, i % (unsigned)b.u, b.i % (unsigned int)b.u);
+  printf("%d %d %d\n", -b.u3 < 0, ~b.u < 0, b.u / -1);
+  b.u /= -1;
+  printf("%d\n", b.u);
+  return 0;
+}
+)c"},
+    // The size of a parameter declared as an array is evaluated on entry.
+    {"parameter_array_size_side_effect", R"c(
+#include <stdio.h>
+static int f(int n, int a[n++], int m, int c[m += 2]) { return n * 100 + m; }
+int main(void) {
+  int a[4], b[9];
+  printf("%d\n", f(3, a, 5, b));
+  return 0;
+}
+)c"},
+    // What the initialised member of a union does not cover is zero.
+    {"union_initialiser_zeroes_the_rest", R"c(
+#include <stdio.h>
+union U { char c; int j[4]; };
+static void dirty(void) {
+  volatile int junk[64];
+  for (int k = 0; k < 64; k++) junk[k] = -1;
+}
+static void show(void) {
+  union U u = {};
+  union U v = {5};
+  printf("%d %d %d %d\n", u.j[1], u.j[3], v.c, v.j[2]);
+}
+int main(void) {
+  dirty();
+  show();
+  return 0;
+}
+)c"},
+    // A cast that takes a qualifier away the model does not see.
+    {"cast_drops_const_of_member", R"c(
+#include <stdio.h>
+typedef struct { int c, l; char ch[4]; } pstr;
+pstr ao = {2, 2, "OK"};
+const pstr *const a = &ao;
+int main(void) {
+  if (a->ch[a->l] == 0) ((char *)a->ch)[a->l] = '!';
+  printf("%s\n", ao.ch);
+  return 0;
+}
+)c"},
+    // A variable-length array met again (a loop, a jump back) reuses its
+    // stack instead of taking more each time.
+    {"variable_length_array_met_again", R"c(
+#include <stdio.h>
+void *volatile p;
+int main(void) {
+  int n = 0, t = 0;
+  for (int k = 0; k < 100000; k++) {
+    int x[k % 1000 + 1];
+    x[k % 1000] = k;
+    p = x;
+    t += x[k % 1000] & 1;
+  }
+lab:;
+  int y[n % 1000 + 1];
+  y[n % 1000] = n;
+  p = y;
+  n++;
+  if (n < 100000) goto lab;
+  printf("%d %d %d\n", t, n, y[(n - 1) % 1000]);
+  return 0;
+}
+)c"},
+    // GCC's own built-ins, called undeclared (or declared, for the jumps).
+    {"undeclared_compiler_builtins", R"c(
+#include <stdio.h>
+static void *buf[5];
+static void jump(void) { __builtin_longjmp(buf, 1); }
+int main(void) {
+  char *p = alloca(16);
+  p[0] = 3;
+  if (__builtin_setjmp(buf)) {
+    printf("back %d\n", p[0]);
+    return 0;
+  }
+  jump();
+  return 1;
+}
+)c"},
 };
 
 class Meaning : public testing::TestWithParam<Case> {};

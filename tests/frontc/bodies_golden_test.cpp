@@ -26,6 +26,9 @@ const std::map<std::string, std::string> &knownDifferences() {
       {"global-init-string-pointer.cil.c", tails},
       {"global-init-union.cil.c", tails},
       {"local-static.cil.c", tails},
+      {"bitfields.cil.c",
+       "a bit-field narrower than int is read as an int, as in GCC; CIL's unsigned int "
+       "computes another value under division, shifts and comparisons"},
       {"builtin-expect.cil.c",
        "__builtin_expect has GCC's prototype long (long, long), not CIL's int ()"},
   };

@@ -43,7 +43,7 @@ void populate(const Sandbox &box) {
   box.write("bad.c", "int f( {\n");
   box.write("old.pl", "old facts\n");
   box.write("list.txt", "a.c\n");
-  box.write("vector.c", "typedef float v4 __attribute__((vector_size(16)));\nv4 x;\n");
+  box.write("vector.c", "typedef float v3 __attribute__((ext_vector_type(3)));\nv3 x;\n");
   box.write("sse.c", "#include <emmintrin.h>\nint main(void) { return 0; }\n");
   box.write("range.c", "int f(int x) {\n  switch (x) {\n  case 0 ... 100000000:\n    return 1;\n"
                        "  }\n  return 0;\n}\n");
@@ -157,7 +157,7 @@ TEST(AdversarialRuns, ExitStatusAndFilesAfterwards) {
        {"--out", "old.pl", "vector.c"},
        2,
        {{"old.pl", Same}},
-       "Cannot represent vector types"},
+       "Cannot represent vector types other than GCC's vector_size"},
       {"SSE header", {"--out", "old.pl", "sse.c"}, 2, {{"old.pl", Same}}, "Cannot represent"},
       {"case range too large",
        {"--out", "old.pl", "range.c"},

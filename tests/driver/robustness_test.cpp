@@ -115,8 +115,8 @@ TEST(BadInput, MissingListsAndFolders) {
 // typedef is used, never a crash.
 TEST(BadInput, TypedefOfTypeTheModelCannotHold) {
   const std::vector<std::pair<std::string, std::string>> kinds = {
-      {"vector", "float __attribute__((vector_size(16)))"},
-      {"complex", "_Complex double"},
+      {"extended vector", "float __attribute__((ext_vector_type(3)))"},
+      {"complex integer", "_Complex int"},
       {"bit-precise", "_BitInt(17)"},
       {"atomic", "_Atomic int"},
       {"half", "__fp16"},

@@ -59,7 +59,7 @@ TEST(BodiesErrors, UnrepresentableConstructsAreReported) {
     const char *message;
   };
   const Case cases[] = {
-      {"int f(void) { _Complex double z = 1; return (int)__real__ z; }\n", "Cannot represent"},
+      {"int f(void) { _Complex int z = 1; return (int)__real__ z; }\n", "Cannot represent"},
       {"int f(int x) { int g(int y) { return y; } return g(x); }\n", "not allowed"},
   };
   for (const Case &c : cases) {

@@ -4,6 +4,7 @@
 // own casts re-applied; binary operations are folded as CIL folds them.
 
 #include "frontc/converter.h"
+#include "frontc/operators.h"
 
 #include <clang/AST/Expr.h>
 #include <clang/AST/ExprCXX.h>
@@ -91,42 +92,7 @@ const clang::Expr *skipTransparent(const clang::Expr *e) {
 }
 
 cil::BinOp binopOf(clang::BinaryOperatorKind k) {
-  switch (k) {
-  case clang::BO_Mul:
-    return cil::BinOp::Mult;
-  case clang::BO_Div:
-    return cil::BinOp::Div;
-  case clang::BO_Rem:
-    return cil::BinOp::Mod;
-  case clang::BO_Add:
-    return cil::BinOp::PlusA;
-  case clang::BO_Sub:
-    return cil::BinOp::MinusA;
-  case clang::BO_Shl:
-    return cil::BinOp::Shiftlt;
-  case clang::BO_Shr:
-    return cil::BinOp::Shiftrt;
-  case clang::BO_LT:
-    return cil::BinOp::Lt;
-  case clang::BO_GT:
-    return cil::BinOp::Gt;
-  case clang::BO_LE:
-    return cil::BinOp::Le;
-  case clang::BO_GE:
-    return cil::BinOp::Ge;
-  case clang::BO_EQ:
-    return cil::BinOp::Eq;
-  case clang::BO_NE:
-    return cil::BinOp::Ne;
-  case clang::BO_And:
-    return cil::BinOp::BAnd;
-  case clang::BO_Xor:
-    return cil::BinOp::BXor;
-  case clang::BO_Or:
-    return cil::BinOp::BOr;
-  default:
-    return cil::BinOp::PlusA;
-  }
+  return modelBinOp(k).value_or(cil::BinOp::PlusA);
 }
 
 bool isComparison(cil::BinOp op) {

@@ -338,6 +338,9 @@ public:
 // or nothing when the text is not a single attribute (pragmas.cpp).
 std::optional<cil::Attribute> parseAttribute(cil::Arena &arena, std::string_view text);
 
+// An attribute's name without GCC's leading and trailing underscores.
+std::string stripUnderscores(std::string_view name);
+
 // Type names that are keywords for GCC (glibc typedefs them for Clang):
 // uses see through them and no GType is made.
 bool isGccTypeKeyword(llvm::StringRef name);

@@ -17,15 +17,6 @@ namespace {
 
 const cil::Location kCabsLocUnknown{-10, cil::internFileName("cabs loc unknown"), -10};
 
-std::string stripUnderscores(std::string_view name) {
-  size_t b = 0, e = name.size();
-  while (b < e && name[b] == '_')
-    ++b;
-  while (e > b && name[e - 1] == '_')
-    --e;
-  return std::string(name.substr(b, e - b));
-}
-
 cil::Attribute attr(std::string name, std::vector<const cil::AttrParam *> params = {}) {
   return cil::Attribute{std::move(name), std::move(params)};
 }
@@ -69,6 +60,15 @@ const cil::Type *addToBaseType(cil::Arena &a, const cil::Type *t, const cil::Att
 }
 
 } // namespace
+
+std::string stripUnderscores(std::string_view name) {
+  size_t b = 0, e = name.size();
+  while (b < e && name[b] == '_')
+    ++b;
+  while (e > b && name[e - 1] == '_')
+    --e;
+  return std::string(name.substr(b, e - b));
+}
 
 bool isGccTypeKeyword(llvm::StringRef name) {
   // glibc typedefs these for compilers that lack them; GCC has them as

@@ -13,15 +13,6 @@ namespace Frontc {
 
 namespace {
 
-std::string withoutUnderscores(std::string_view name) {
-  size_t b = 0, e = name.size();
-  while (b < e && name[b] == '_')
-    ++b;
-  while (e > b && name[e - 1] == '_')
-    --e;
-  return std::string(name.substr(b, e - b));
-}
-
 // The text of the attribute whose name starts at `p`: the name and, when
 // given, its parenthesised arguments.
 std::string_view attributeText(const char *p) {
@@ -85,7 +76,7 @@ void Converter::addUnknownAttributes(const clang::Decl *d, DeclAttrs &out) {
         macro |= id != ctx.Idents.end() && id->second->hasMacroDefinition();
       }
     if (macro) continue;
-    parsed->name = withoutUnderscores(parsed->name);
+    parsed->name = stripUnderscores(parsed->name);
     cil::addAttribute(before(*it, name) ? out.type : out.name, std::move(*parsed));
   }
 }

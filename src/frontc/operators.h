@@ -1,0 +1,16 @@
+// The model's operator for a Clang binary operator, plain or compound.
+#pragma once
+
+#include "cil/model.h"
+
+#include <clang/AST/OperationKinds.h>
+
+#include <optional>
+
+namespace Frontc {
+
+// `a op b` and `a op= b` map to the same operator; none for assignment,
+// comma and the logical operators, which are not operators in the model.
+std::optional<cil::BinOp> modelBinOp(clang::BinaryOperatorKind k);
+
+} // namespace Frontc

@@ -328,15 +328,28 @@ Chunk BodyConverter::convertCase(const clang::CaseStmt *s) {
     if (!l || !h) cil::errorLoc(where, "Cannot understand the constants in case range");
     // Every value becomes a label of its own.
     constexpr long long mostValues = 100000;
-    __int128 count = __int128{*h} - __int128{*l} + 1;
+    // Bounds of an unsigned 64-bit type are read as such: 9999999999999999999ULL
+    // is not a negative number.
+    const bool asUnsigned = s->getLHS()->getType()->isUnsignedIntegerType() ||
+                            s->getRHS()->getType()->isUnsignedIntegerType();
+    auto widen = [&](long long v) {
+      return asUnsigned ? __int128{static_cast<unsigned long long>(v)} : __int128{v};
+    };
+    const __int128 low = widen(*l), high = widen(*h);
+    __int128 count = high - low + 1;
     if (count > mostValues)
       cil::errorLoc(where, "Case range too large: " +
                                std::to_string(static_cast<unsigned long long>(
                                    std::min<__int128>(count, ULLONG_MAX))) +
                                " values, at most " + std::to_string(mostValues) +
                                " can be expanded");
-    for (__int128 v = *l; v <= *h; ++v)
-      addCase(cil::integer(arena, static_cast<long long>(v)));
+    // Values beyond int keep a 64-bit kind, so that they print whole.
+    for (__int128 v = low; v <= high; ++v)
+      addCase(v >= INT_MIN && v <= INT_MAX
+                  ? cil::integer(arena, static_cast<long long>(v))
+                  : cil::kinteger(arena,
+                                  asUnsigned ? cil::IKind::IULongLong : cil::IKind::ILongLong,
+                                  static_cast<long long>(v)));
   } else {
     addCase(cil::constFold(arena, false, lo));
   }

@@ -413,6 +413,30 @@ int main(void) {
   return 1;
 }
 )c"},
+    // Case ranges over unsigned 64-bit values are read as unsigned: a range
+    // across 2^63 has its few values, not none.
+    {"unsigned_case_ranges", R"c(
+#include <stdio.h>
+int f(unsigned long long x) {
+  switch (x) {
+  case 0xFFFFFFFFFFFFFFF0ULL ... 0xFFFFFFFFFFFFFFFFULL: return 1;
+  case 0x7FFFFFFFFFFFFFFEULL ... 0x8000000000000001ULL: return 4;
+  case 5 ... 7: return 2;
+  default: return 3;
+  }
+}
+int g(int x) {
+  switch (x) {
+  case -3 ... 2: return 1;
+  default: return 0;
+  }
+}
+int main(void) {
+  printf("%d %d %d %d %d %d %d %d\n", f(-1ULL), f(0xFFFFFFFFFFFFFFF0ULL), f(0xFFFFFFFFFFFFFFEFULL),
+         f(6), f(0x7FFFFFFFFFFFFFFFULL), f(0x8000000000000000ULL), g(-3), g(3));
+  return 0;
+}
+)c"},
 };
 
 class Meaning : public testing::TestWithParam<Case> {};

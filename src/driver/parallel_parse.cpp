@@ -31,7 +31,7 @@ bool isUnset(const cil::Location &loc) {
 struct Outcome {
   bool done = false;
   Errormsg::Transcript transcript;
-  std::optional<Frontc::Converted> converted;
+  std::optional<Frontc::ConvertedFile> converted;
   std::exception_ptr failure;
   // The reporter's state at the end, for the thread that goes on.
   bool hadErrors = false;
@@ -41,7 +41,7 @@ struct Outcome {
 class Workers {
 public:
   Workers(const std::vector<std::string> &names,
-          const std::function<Frontc::Converted(const std::string &)> &convert)
+          const std::function<Frontc::ConvertedFile(const std::string &)> &convert)
       : names_(names), convert_(convert), outcomes_(names.size()) {}
 
   // Starts up to `count` threads; returns how many started.
@@ -107,7 +107,7 @@ private:
   }
 
   const std::vector<std::string> &names_;
-  const std::function<Frontc::Converted(const std::string &)> &convert_;
+  const std::function<Frontc::ConvertedFile(const std::string &)> &convert_;
   const std::function<void()> work_ = [this] { run(); };
   std::mutex lock_;
   std::condition_variable finished_;
@@ -127,8 +127,8 @@ unsigned availableCores() {
 }
 
 void parseInParallel(const std::vector<std::string> &names, unsigned jobs,
-                     const std::function<Frontc::Converted(const std::string &)> &convert,
-                     const std::function<void(Frontc::Converted, const std::string &)> &take) {
+                     const std::function<Frontc::ConvertedFile(const std::string &)> &convert,
+                     const std::function<void(Frontc::ConvertedFile, const std::string &)> &take) {
   unsigned threads = static_cast<unsigned>(std::min<std::size_t>(jobs, names.size()));
   std::optional<Workers> workers;
   if (threads > 1) {

@@ -21,7 +21,7 @@ unsigned availableCores();
 // reported is written, the conversions still running finish unseen, and its
 // failure is raised here.
 void parseInParallel(const std::vector<std::string> &names, unsigned jobs,
-                     const std::function<Frontc::Converted(const std::string &)> &convert,
-                     const std::function<void(Frontc::Converted, const std::string &)> &take);
+                     const std::function<Frontc::ConvertedFile(const std::string &)> &convert,
+                     const std::function<void(Frontc::ConvertedFile, const std::string &)> &take);
 
 } // namespace Main

@@ -41,9 +41,9 @@ void printCil(OutputSlot &slot, cil::File &program) {
   checkWritten(slot);
 }
 
-Frontc::Converted convertOneFile(const std::string &fileName) {
+Frontc::ConvertedFile convertOneFile(const std::string &fileName) {
   logStage("Parsing " + fileName + "\n");
-  Frontc::Converted converted;
+  Frontc::ConvertedFile converted;
   {
     // The file's Clang state goes with the step, once it has converted.
     auto convert = Frontc::parseApart(fileName);
@@ -53,7 +53,7 @@ Frontc::Converted convertOneFile(const std::string &fileName) {
   return converted;
 }
 
-std::unique_ptr<cil::File> acceptFile(Frontc::Converted converted) {
+std::unique_ptr<cil::File> acceptFile(Frontc::ConvertedFile converted) {
   std::unique_ptr<cil::File> file = Frontc::place(std::move(converted));
   if (cil::doCheck) {
     Errormsg::log("Checking CIL after CABS2CIL\n");
@@ -87,7 +87,7 @@ void main(const std::vector<std::string> &args) {
   unsigned jobs = Frontc::options.cabsOnlyFile.empty() ? parseJobs : 1;
   Stats::time("parsing", [&] {
     parseInParallel(inputFiles, jobs, convertOneFile,
-                    [&](Frontc::Converted converted, const std::string &name) {
+                    [&](Frontc::ConvertedFile converted, const std::string &name) {
                       files.push_back(acceptFile(std::move(converted)));
                       Detail::noteDefinitions(*files.back(), name);
                     });

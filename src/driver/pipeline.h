@@ -23,11 +23,11 @@ void logStage(const std::string &message);
 
 // Parses and converts one source file; its ids are still its own. Runs on
 // any thread.
-Frontc::Converted convertOneFile(const std::string &fileName);
+Frontc::ConvertedFile convertOneFile(const std::string &fileName);
 // Gives a converted file its place among the files before it (ids) and
 // checks it when asked; files are accepted one after the other, in input
 // order.
-std::unique_ptr<cil::File> acceptFile(Frontc::Converted converted);
+std::unique_ptr<cil::File> acceptFile(Frontc::ConvertedFile converted);
 
 // Writes the program as C text to the slot's stream (timed as "printCil");
 // the stream stays open. A failed write throws SysError.

@@ -12,7 +12,7 @@ namespace Frontc {
 
 Options options;
 
-std::function<Converted()> parseApart(const std::string &fileName) {
+std::function<ConvertedFile()> parseApart(const std::string &fileName) {
   Errormsg::hadErrors = false;
   std::shared_ptr<ParsedUnit> unit = parseWithClang(fileName);
   if (!options.cabsOnlyFile.empty()) {
@@ -26,7 +26,7 @@ std::function<Converted()> parseApart(const std::string &fileName) {
   return [unit, fileName]() {
     if (options.printStages) Errormsg::log("Converting CABS->CIL\n");
     Errormsg::hadErrors = false;
-    Converted converted;
+    ConvertedFile converted;
     converted.file = std::make_unique<cil::File>();
     converted.file->fileName = fileName;
     Numbering numbering(converted);
@@ -37,7 +37,7 @@ std::function<Converted()> parseApart(const std::string &fileName) {
 }
 
 std::function<std::unique_ptr<cil::File>()> parse(const std::string &fileName) {
-  std::function<Converted()> convert = parseApart(fileName);
+  std::function<ConvertedFile()> convert = parseApart(fileName);
   return [convert = std::move(convert)]() { return place(convert()); };
 }
 

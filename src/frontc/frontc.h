@@ -45,7 +45,7 @@ std::function<std::unique_ptr<cil::File>()> parse(const std::string &fileName);
 
 // A converted file whose variable ids and struct keys are still its own,
 // counted from 1, with the descriptors that carry them.
-struct Converted {
+struct ConvertedFile {
   std::unique_ptr<cil::File> file;
   int varIds = 0; // ids used up, some by varinfos that were dropped
   int compKeys = 0;
@@ -57,8 +57,8 @@ struct Converted {
 // the parse and the conversion, which touch nothing of the other files,
 // then (on one thread, file after file in input order) place(), which gives
 // the file the ids that follow those of the files placed before it.
-std::function<Converted()> parseApart(const std::string &fileName);
-std::unique_ptr<cil::File> place(Converted converted);
+std::function<ConvertedFile()> parseApart(const std::string &fileName);
+std::unique_ptr<cil::File> place(ConvertedFile converted);
 
 // The Clang this program is built with, as Clang names itself.
 std::string clangVersion();

@@ -10,7 +10,7 @@ namespace Frontc {
 
 namespace {
 
-thread_local Converted *numbering = nullptr;
+thread_local ConvertedFile *numbering = nullptr;
 
 // The struct keys of the files placed so far (variable ids are counted with
 // the ones the later stages make, in the model's own counter).
@@ -18,7 +18,7 @@ int compKeysPlaced = 0;
 
 } // namespace
 
-Numbering::Numbering(Converted &converted) : previous_(numbering) {
+Numbering::Numbering(ConvertedFile &converted) : previous_(numbering) {
   numbering = &converted;
 }
 
@@ -40,7 +40,7 @@ void numberComp(cil::Compinfo *ci) {
   numbering->comps.push_back(ci);
 }
 
-std::unique_ptr<cil::File> place(Converted converted) {
+std::unique_ptr<cil::File> place(ConvertedFile converted) {
   // The file's ids 1..n become first..first+n-1.
   int varShift = cil::newVIDs(converted.varIds) - 1;
   for (cil::Varinfo *vi : converted.vars)

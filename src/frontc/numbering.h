@@ -1,7 +1,7 @@
 #pragma once
 
 // While a file is converted, the ids the conversion gives out are counted in
-// its Converted record.
+// its ConvertedFile record.
 
 #include "frontc/frontc.h"
 
@@ -10,13 +10,13 @@ namespace Frontc {
 // Makes `converted` the numbering of this thread's conversion while it lives.
 class Numbering {
 public:
-  explicit Numbering(Converted &converted);
+  explicit Numbering(ConvertedFile &converted);
   ~Numbering();
   Numbering(const Numbering &) = delete;
   Numbering &operator=(const Numbering &) = delete;
 
 private:
-  Converted *previous_;
+  ConvertedFile *previous_;
 };
 
 } // namespace Frontc

@@ -54,17 +54,24 @@ measure() {
 median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 peak() { awk '{ if ($2 > m) m = $2 } END { print m }'; }
 
-declare -A time_of mem_of cpu_of clang_cpu_of clang_mem_of
-# usage: bench NAME DEFINES -- FILES...
-bench() {
-  local name=$1
-  shift
-  local flags=()
+# usage: split_flags DEFINES -- FILES...  -- sets the arrays flags and files.
+split_flags() {
+  flags=()
   while [ "$1" != "--" ]; do
     flags+=("$1")
     shift
   done
   shift
+  files=("$@")
+}
+
+declare -A time_of mem_of cpu_of clang_cpu_of clang_mem_of
+# usage: bench NAME DEFINES -- FILES...
+bench() {
+  local name=$1
+  shift
+  split_flags "$@"
+  set -- "${files[@]}"
   measure "$work/$name.varnel" "$varnel" --out "$work/$name.pl" "${flags[@]}" "$@"
   measure "$work/$name.detail" "$varnel" --out "$work/$name.d.pl" --detailout "$work/$name.detail.pl" \
     "${flags[@]}" "$@"
@@ -174,12 +181,8 @@ scaling() {
 compare_outputs() {
   local name=$1
   shift
-  local flags=()
-  while [ "$1" != "--" ]; do
-    flags+=("$1")
-    shift
-  done
-  shift
+  split_flags "$@"
+  set -- "${files[@]}"
   local previous which dir
   previous=$(realpath "$VARNEL_PREVIOUS")
   for which in previous current; do

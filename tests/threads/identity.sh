@@ -7,6 +7,8 @@
 source "$(dirname "$0")/../corpora/common.sh"
 setup "$@"
 tests=$root/tests
+# Reports from inside LLVM's own start-up are not about this program.
+export TSAN_OPTIONS="${TSAN_OPTIONS:+$TSAN_OPTIONS }suppressions=$root/tests/threads/tsan.supp"
 
 failed=0
 
@@ -21,7 +23,7 @@ same_for_every_count() {
     (cd "$dir" && "$varnel" -j "$jobs" --out f.pl --cilout c.c --mergedout m.c --varnelout v.c \
       --detailout d.pl --stages --warnall "$@" >stdout 2>stderr) || status=$?
     echo "$status" >"$dir/status"
-    if [ "$jobs" != 1 ] && ! diff -r ${skip_messages:+-x stdout -x stderr} "$work/$name/j1" "$dir" \
+    if [ "$jobs" != 1 ] && ! diff -r "$work/$name/j1" "$dir" \
       >"$work/$name.diff"; then
       echo "FAIL: $name: -j $jobs differs from -j 1:" >&2
       head -n 40 "$work/$name.diff" >&2
@@ -51,9 +53,7 @@ if [ -n "$lua" ]; then
   for f in "$lua"/src/*.c; do
     [ "$(basename "$f")" = luac.c ] || files+=("$f")
   done
-  # Lua's messages can come out in another order under load (a known fault of
-  # the parallel front end, not yet found): its output files must still match.
-  skip_messages=1 same_for_every_count lua -D LUA_COMPAT_5_3 -D LUA_USE_POSIX "${files[@]}"
+  same_for_every_count lua -D LUA_COMPAT_5_3 -D LUA_USE_POSIX "${files[@]}"
 else
   echo "lua: not fetched; the smaller programs only" >&2
 fi

@@ -11,7 +11,7 @@ extern "C" int mallctl(const char *name, void *oldp, std::size_t *oldlenp, void 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 #define VARNEL_OWN_ALLOCATOR 1
 #elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) ||                          \
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) ||                         \
     __has_feature(memory_sanitizer)
 #define VARNEL_OWN_ALLOCATOR 1
 #endif

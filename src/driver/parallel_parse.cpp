@@ -1,6 +1,7 @@
 #include "driver/parallel_parse.h"
 
 #include "cil/errormsg.h"
+#include "cil/free_memory.h"
 #include "cil/transcript.h"
 #include "driver/large_stack.h"
 
@@ -73,11 +74,14 @@ public:
 
 private:
   void run() {
-    for (;;) {
+    for (bool convertedAny = false;; convertedAny = true) {
       std::size_t index;
       {
         std::lock_guard<std::mutex> held(lock_);
-        if (stopping_ || next_ == names_.size()) return;
+        if (stopping_ || next_ == names_.size()) {
+          if (convertedAny) cil::returnFreeMemory();
+          return;
+        }
         index = next_++;
       }
       Outcome outcome = convertOne(names_[index]);
@@ -136,8 +140,11 @@ void parseInParallel(const std::vector<std::string> &names, unsigned jobs,
     if (workers->start(threads) == 0) workers.reset();
   }
   if (!workers) {
-    for (const std::string &name : names)
-      take(convert(name), name);
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      Frontc::ConvertedFile converted = convert(names[i]);
+      if (i + 1 == names.size()) cil::returnFreeMemory();
+      take(std::move(converted), names[i]);
+    }
     return;
   }
   for (std::size_t i = 0; i < names.size(); ++i) {

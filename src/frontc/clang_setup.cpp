@@ -1,7 +1,6 @@
 #include "frontc/clang_setup.h"
 
 #include "cil/errormsg.h"
-#include "cil/free_memory.h"
 #include "cil/transcript.h"
 #include "frontc/builtin_redeclarations.h"
 #include "frontc/frontc.h"
@@ -232,7 +231,6 @@ ParsedUnit::~ParsedUnit() {
   if (action && compiler) action->EndSourceFile();
   action.reset();
   compiler.reset();
-  cil::returnFreeMemory();
 }
 
 clang::ASTContext &ParsedUnit::context() {

@@ -183,6 +183,14 @@ std::size_t shallowStmtHash(const cil::Stmt *s) {
       h = combine(h, first->kind);
       h = combine(h, static_cast<std::size_t>(first->loc.line));
       h = combine(h, static_cast<std::size_t>(first->loc.byte));
+      // What the instruction writes or calls: copies of one source (the same
+      // header's code in several merged files) share their locations.
+      if (first->kind != cil::Instr::Asm) {
+        if (first->lval) h = combine(h, lvalValueHash(first->lval));
+        h = combine(h, expValueHash(first->exp));
+        if (first->kind == cil::Instr::Call && !first->args.empty())
+          h = combine(h, expValueHash(first->args.front()));
+      }
     }
     return h; // no location of its own
   case cil::Stmt::Block:

@@ -532,18 +532,50 @@ private:
     Redirect(Merger &m) : CilVisitor(m.arena()), m_(m) {}
 
     VisitAction<Varinfo *> vvrbl(Varinfo *v) override {
+      ++varUses_;
       Varinfo *r = m_.redirectVar(v);
       return r == v ? VisitAction<Varinfo *>::skipChildren() : VisitAction<Varinfo *>::changeTo(r);
     }
+    // Types are immutable and every file uses the same few many times: each
+    // is visited once and its result reused. Not for types that mention a
+    // variable (array lengths), whose redirection may change as inline
+    // functions are dropped.
     VisitAction<const Type *> vtype(const Type *t) override {
-      const Type *r = m_.redirectType(t);
-      if (r == t) return VisitAction<const Type *>::doChildren();
-      return VisitAction<const Type *>::changeDoChildrenPost(r, [](const Type *x) { return x; });
+      if (t == visiting_) {
+        visiting_ = nullptr;
+        return redirect(t);
+      }
+      if (isPlain(t)) return VisitAction<const Type *>::doChildren();
+      if (auto it = types_.find(t); it != types_.end())
+        return VisitAction<const Type *>::changeTo(it->second);
+      std::size_t usesBefore = varUses_;
+      visiting_ = t;
+      const Type *r = visitCilType(*this, t);
+      if (varUses_ == usesBefore) types_.emplace(t, r);
+      return VisitAction<const Type *>::changeTo(r);
     }
     VisitAction<const Offset *> voffs(const Offset *o) override { return offset(o); }
     VisitAction<const Offset *> vinitoffs(const Offset *o) override { return offset(o); }
 
   private:
+    VisitAction<const Type *> redirect(const Type *t) {
+      const Type *r = m_.redirectType(t);
+      if (r == t) return VisitAction<const Type *>::doChildren();
+      return VisitAction<const Type *>::changeDoChildrenPost(r, [](const Type *x) { return x; });
+    }
+    // A type the visit gives back unchanged and at once.
+    static bool isPlain(const Type *t) {
+      switch (t->kind) {
+      case Type::TVoid:
+      case Type::TInt:
+      case Type::TFloat:
+      case Type::TBuiltin_va_list:
+        return t->attrs.empty();
+      default:
+        return false;
+      }
+    }
+
     VisitAction<const Offset *> offset(const Offset *o) {
       if (o->kind != Offset::Field) return VisitAction<const Offset *>::doChildren();
       const Fieldinfo *f = m_.redirectField(o->field);
@@ -554,6 +586,10 @@ private:
                                                                [](const Offset *x) { return x; });
     }
     Merger &m_;
+    std::unordered_map<const Type *, const Type *> types_;
+    // The type whose visit vtype itself started: it gets the plain answer.
+    const Type *visiting_ = nullptr;
+    std::size_t varUses_ = 0;
   };
 
   Varinfo *redirectVar(Varinfo *v) {

@@ -169,6 +169,39 @@ std::size_t lvalValueHash(const cil::Lval *lv) {
 
 namespace {
 
+// The variable of an lvalue `v...` or `(*v)...`, or null.
+const cil::Varinfo *lvalVar(const cil::Lval *lv) {
+  if (lv->host == cil::Lval::Var) return lv->var;
+  const cil::Exp *mem = lv->mem;
+  if (mem->kind == cil::Exp::CastE) mem = mem->e1;
+  return mem->kind == cil::Exp::Lval && mem->lval->host == cil::Lval::Var ? mem->lval->var
+                                                                          : nullptr;
+}
+
+// The same for an expression that is such an lvalue or its address.
+const cil::Varinfo *expVar(const cil::Exp *e) {
+  if (e->kind == cil::Exp::CastE) e = e->e1;
+  switch (e->kind) {
+  case cil::Exp::Lval:
+  case cil::Exp::AddrOf:
+  case cil::Exp::StartOf:
+    return lvalVar(e->lval);
+  default:
+    return nullptr;
+  }
+}
+
+// A variable that the value equality of the instruction compares: what it
+// writes, else its first argument, else what it calls.
+const cil::Varinfo *instrVar(const cil::Instr *i) {
+  if (i->kind == cil::Instr::Asm) return nullptr;
+  if (i->lval)
+    if (const cil::Varinfo *v = lvalVar(i->lval)) return v;
+  if (i->kind == cil::Instr::Call && !i->args.empty())
+    if (const cil::Varinfo *v = expVar(i->args.front())) return v;
+  return expVar(i->exp);
+}
+
 // The statement itself, without its blocks.
 std::size_t shallowStmtHash(const cil::Stmt *s) {
   std::size_t h = combine(0x57, s->kind);
@@ -183,14 +216,9 @@ std::size_t shallowStmtHash(const cil::Stmt *s) {
       h = combine(h, first->kind);
       h = combine(h, static_cast<std::size_t>(first->loc.line));
       h = combine(h, static_cast<std::size_t>(first->loc.byte));
-      // What the instruction writes or calls: copies of one source (the same
-      // header's code in several merged files) share their locations.
-      if (first->kind != cil::Instr::Asm) {
-        if (first->lval) h = combine(h, lvalValueHash(first->lval));
-        h = combine(h, expValueHash(first->exp));
-        if (first->kind == cil::Instr::Call && !first->args.empty())
-          h = combine(h, expValueHash(first->args.front()));
-      }
+      // A variable the instruction writes or calls with: copies of one
+      // source (the same code in several merged files) share locations.
+      if (const cil::Varinfo *v = instrVar(first)) h = combine(h, identityHash(v));
     }
     return h; // no location of its own
   case cil::Stmt::Block:

@@ -4,6 +4,7 @@
 #include "cil/errormsg.h"
 #include "cil/merge_compare.h"
 #include "cil/merge_names.h"
+#include "cil/merge_unchanged.h"
 #include "cil/printer.h"
 #include "cil/visitor.h"
 
@@ -636,14 +637,34 @@ private:
   void emitType(Global *g) { typeStream_.push_back(g); }
   void emitOther(Global *g) { otherStream_.push_back(g); }
 
+  // The second pass's replacements, as its check for unchanged globals
+  // asks about them.
+  class Moves : public Redirections {
+  public:
+    explicit Moves(Merger &m) : m_(m) {}
+    bool varMoves(Varinfo *v) override { return m_.redirectVar(v) != v; }
+    bool typeMoves(const Type *t) override { return m_.redirectType(t) != t; }
+    bool fieldMoves(const Fieldinfo *f) override {
+      return f->fcomp && m_.repComp(f->fcomp) != f->fcomp;
+    }
+
+  private:
+    Merger &m_;
+  };
+
   void pass2(File &file) {
     Redirect redirect(*this);
+    Moves moves(*this);
+    UnchangedCheck check(moves);
     fileStart_ = otherStream_.size();
     inlinesDroppedInFile_ = false;
     for (Global *g : file.globals) {
       currentLoc = g->loc;
       try {
-        mergeGlobal(redirect, g);
+        if (check.unchanged(g))
+          keepGlobal(g);
+        else
+          mergeGlobal(redirect, g);
       } catch (const Errormsg::Error &) {
         Errormsg::log("error when merging global " + d_shortglobal(g) + ": Errormsg.Error\n");
         throw;
@@ -652,19 +673,36 @@ private:
     if (inlinesDroppedInFile_) retargetFileUses();
   }
 
-  void mergeGlobal(Redirect &redirect, Global *g) {
+  void renameStatics(Global *g) {
     if ((g->kind == Global::GVarDecl || g->kind == Global::GVar) &&
         g->varinfo->vstorage == Storage::Static)
       renameStatic(g->varinfo);
     if (g->kind == Global::GFun && g->fundec->svar->vstorage == Storage::Static &&
         !g->fundec->svar->vinline)
       renameStatic(g->fundec->svar);
+  }
+
+  static std::vector<std::string> formalNamesOf(const Global *g) {
     std::vector<std::string> formalNames;
     if (g->kind == Global::GFun)
       for (Varinfo *f : g->fundec->sformals)
         formalNames.push_back(f->vname);
+    return formalNames;
+  }
+
+  void mergeGlobal(Redirect &redirect, Global *g) {
+    renameStatics(g);
+    std::vector<std::string> formalNames = formalNamesOf(g);
     for (Global *r : visitCilGlobal(redirect, g))
       emit(r, formalNames);
+  }
+
+  // What mergeGlobal does to a global that its visit would leave as it is.
+  void keepGlobal(Global *g) {
+    renameStatics(g);
+    std::vector<std::string> formalNames = formalNamesOf(g);
+    if (g->kind == Global::GFun) setFormals(arena(), g->fundec);
+    emit(g, formalNames);
   }
 
   void emit(Global *g, const std::vector<std::string> &formalNames) {

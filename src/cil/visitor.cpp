@@ -501,7 +501,8 @@ Stmt *childrenStmt(CilVisitor &v, Stmt *s, std::vector<const Instr *> &toPrepend
   return s;
 }
 
-// Rebuilds a fundec's function type from its formals.
+} // namespace
+
 void setFormals(Arena &arena, Fundec *f) {
   const Type *ft = unrollType(f->svar->vtype);
   if (ft->kind != Type::TFun)
@@ -522,6 +523,8 @@ void setFormals(Arena &arena, Fundec *f) {
   r->params = std::move(params);
   f->svar->vtype = r;
 }
+
+namespace {
 
 Fundec *childrenFunction(CilVisitor &v, Fundec *f) {
   f->svar = visitCilVarDecl(v, f->svar);

@@ -335,6 +335,7 @@ const Type *childrenType(CilVisitor &v, const Type *t) {
   }
   case Type::TEnum: {
     // The enum's own attributes are visited together with the use's.
+    if (t->attrs.empty() && (!t->enuminfo || t->enuminfo->eattr.empty())) return t;
     Attributes both = t->enuminfo ? addAttributes(t->attrs, t->enuminfo->eattr) : t->attrs;
     if (!visitAttrs(v, both, attrs)) return t;
     Type *r = v.arena.make<Type>(*t);

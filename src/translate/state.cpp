@@ -52,8 +52,35 @@ std::size_t textHash(std::string_view text) {
   return std::hash<std::string_view>{}(text);
 }
 
-// Only components that value equality compares enter a hash; types and
-// floating values are left out (they merely make equal hashes likelier).
+std::size_t identityHash(const void *node);
+
+// A type by its constructor and what names it, two levels down: casts of one
+// value to many types (more of them in merged programs) would otherwise
+// share one hash.
+std::size_t typeHeadHash(const cil::Type *t, int depth = 2) {
+  std::size_t h = combine(0x7e, t->kind);
+  switch (t->kind) {
+  case cil::Type::TInt:
+    return combine(h, static_cast<std::size_t>(t->ikind));
+  case cil::Type::TFloat:
+    return combine(h, static_cast<std::size_t>(t->fkind));
+  case cil::Type::TNamed:
+    return combine(h, identityHash(t->typeinfo));
+  case cil::Type::TComp:
+    return combine(h, identityHash(t->compinfo));
+  case cil::Type::TEnum:
+    return combine(h, identityHash(t->enuminfo));
+  case cil::Type::TPtr:
+  case cil::Type::TArray:
+    return depth > 1 ? combine(h, typeHeadHash(t->base, depth - 1)) : h;
+  default:
+    return h;
+  }
+}
+
+// Only components that value equality compares enter a hash; types enter by
+// their heads only, and floating values not at all (they merely make equal
+// hashes likelier).
 std::size_t computeExpHash(const cil::Exp *e) {
   std::size_t h = combine(0x51, e->kind);
   switch (e->kind) {
@@ -72,12 +99,14 @@ std::size_t computeExpHash(const cil::Exp *e) {
     return combine(h, lvalValueHash(e->lval));
   case cil::Exp::SizeOf:
   case cil::Exp::AlignOf:
-    return h;
+    return combine(h, typeHeadHash(e->type));
   case cil::Exp::SizeOfStr:
     return combine(h, textHash(e->str));
+  case cil::Exp::CastE:
+    h = combine(h, typeHeadHash(e->type));
+    [[fallthrough]];
   case cil::Exp::SizeOfE:
   case cil::Exp::AlignOfE:
-  case cil::Exp::CastE:
     return combine(h, expValueHash(e->e1));
   case cil::Exp::UnOp:
     return combine(combine(h, static_cast<std::size_t>(e->unop)), expValueHash(e->e1));

@@ -4,6 +4,7 @@
 #include "cil/errormsg.h"
 #include "cil/merge_compare.h"
 #include "cil/merge_names.h"
+#include "cil/merge_unchanged.h"
 #include "cil/printer.h"
 #include "cil/visitor.h"
 
@@ -532,18 +533,50 @@ private:
     Redirect(Merger &m) : CilVisitor(m.arena()), m_(m) {}
 
     VisitAction<Varinfo *> vvrbl(Varinfo *v) override {
+      ++varUses_;
       Varinfo *r = m_.redirectVar(v);
       return r == v ? VisitAction<Varinfo *>::skipChildren() : VisitAction<Varinfo *>::changeTo(r);
     }
+    // Types are immutable and every file uses the same few many times: each
+    // is visited once and its result reused. Not for types that mention a
+    // variable (array lengths), whose redirection may change as inline
+    // functions are dropped.
     VisitAction<const Type *> vtype(const Type *t) override {
-      const Type *r = m_.redirectType(t);
-      if (r == t) return VisitAction<const Type *>::doChildren();
-      return VisitAction<const Type *>::changeDoChildrenPost(r, [](const Type *x) { return x; });
+      if (t == visiting_) {
+        visiting_ = nullptr;
+        return redirect(t);
+      }
+      if (isPlain(t)) return VisitAction<const Type *>::doChildren();
+      if (auto it = types_.find(t); it != types_.end())
+        return VisitAction<const Type *>::changeTo(it->second);
+      std::size_t usesBefore = varUses_;
+      visiting_ = t;
+      const Type *r = visitCilType(*this, t);
+      if (varUses_ == usesBefore) types_.emplace(t, r);
+      return VisitAction<const Type *>::changeTo(r);
     }
     VisitAction<const Offset *> voffs(const Offset *o) override { return offset(o); }
     VisitAction<const Offset *> vinitoffs(const Offset *o) override { return offset(o); }
 
   private:
+    VisitAction<const Type *> redirect(const Type *t) {
+      const Type *r = m_.redirectType(t);
+      if (r == t) return VisitAction<const Type *>::doChildren();
+      return VisitAction<const Type *>::changeDoChildrenPost(r, [](const Type *x) { return x; });
+    }
+    // A type the visit gives back unchanged and at once.
+    static bool isPlain(const Type *t) {
+      switch (t->kind) {
+      case Type::TVoid:
+      case Type::TInt:
+      case Type::TFloat:
+      case Type::TBuiltin_va_list:
+        return t->attrs.empty();
+      default:
+        return false;
+      }
+    }
+
     VisitAction<const Offset *> offset(const Offset *o) {
       if (o->kind != Offset::Field) return VisitAction<const Offset *>::doChildren();
       const Fieldinfo *f = m_.redirectField(o->field);
@@ -554,6 +587,10 @@ private:
                                                                [](const Offset *x) { return x; });
     }
     Merger &m_;
+    std::unordered_map<const Type *, const Type *> types_;
+    // The type whose visit vtype itself started: it gets the plain answer.
+    const Type *visiting_ = nullptr;
+    std::size_t varUses_ = 0;
   };
 
   Varinfo *redirectVar(Varinfo *v) {
@@ -600,14 +637,34 @@ private:
   void emitType(Global *g) { typeStream_.push_back(g); }
   void emitOther(Global *g) { otherStream_.push_back(g); }
 
+  // The second pass's replacements, as its check for unchanged globals
+  // asks about them.
+  class Moves : public Redirections {
+  public:
+    explicit Moves(Merger &m) : m_(m) {}
+    bool varMoves(Varinfo *v) override { return m_.redirectVar(v) != v; }
+    bool typeMoves(const Type *t) override { return m_.redirectType(t) != t; }
+    bool fieldMoves(const Fieldinfo *f) override {
+      return f->fcomp && m_.repComp(f->fcomp) != f->fcomp;
+    }
+
+  private:
+    Merger &m_;
+  };
+
   void pass2(File &file) {
     Redirect redirect(*this);
+    Moves moves(*this);
+    UnchangedCheck check(moves);
     fileStart_ = otherStream_.size();
     inlinesDroppedInFile_ = false;
     for (Global *g : file.globals) {
       currentLoc = g->loc;
       try {
-        mergeGlobal(redirect, g);
+        if (check.unchanged(g))
+          keepGlobal(g);
+        else
+          mergeGlobal(redirect, g);
       } catch (const Errormsg::Error &) {
         Errormsg::log("error when merging global " + d_shortglobal(g) + ": Errormsg.Error\n");
         throw;
@@ -616,19 +673,36 @@ private:
     if (inlinesDroppedInFile_) retargetFileUses();
   }
 
-  void mergeGlobal(Redirect &redirect, Global *g) {
+  void renameStatics(Global *g) {
     if ((g->kind == Global::GVarDecl || g->kind == Global::GVar) &&
         g->varinfo->vstorage == Storage::Static)
       renameStatic(g->varinfo);
     if (g->kind == Global::GFun && g->fundec->svar->vstorage == Storage::Static &&
         !g->fundec->svar->vinline)
       renameStatic(g->fundec->svar);
+  }
+
+  static std::vector<std::string> formalNamesOf(const Global *g) {
     std::vector<std::string> formalNames;
     if (g->kind == Global::GFun)
       for (Varinfo *f : g->fundec->sformals)
         formalNames.push_back(f->vname);
+    return formalNames;
+  }
+
+  void mergeGlobal(Redirect &redirect, Global *g) {
+    renameStatics(g);
+    std::vector<std::string> formalNames = formalNamesOf(g);
     for (Global *r : visitCilGlobal(redirect, g))
       emit(r, formalNames);
+  }
+
+  // What mergeGlobal does to a global that its visit would leave as it is.
+  void keepGlobal(Global *g) {
+    renameStatics(g);
+    std::vector<std::string> formalNames = formalNamesOf(g);
+    if (g->kind == Global::GFun) setFormals(arena(), g->fundec);
+    emit(g, formalNames);
   }
 
   void emit(Global *g, const std::vector<std::string> &formalNames) {

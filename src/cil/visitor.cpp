@@ -70,17 +70,17 @@ bool sameAttributes(const Attributes &a, const Attributes &b) {
 
 const AttrParam *visitAttrParam(CilVisitor &v, const AttrParam *p);
 
-// Visits each parameter; returns whether any came back different.
+// Visits each parameter; returns whether any came back different, and only
+// then sets `out`.
 bool visitAttrParams(CilVisitor &v, const std::vector<const AttrParam *> &in,
                      std::vector<const AttrParam *> &out) {
   bool changed = false;
-  out = in;
-  for (auto &p : out) {
-    const AttrParam *q = visitAttrParam(v, p);
-    if (q != p) {
-      p = q;
-      changed = true;
-    }
+  for (std::size_t k = 0; k < in.size(); ++k) {
+    const AttrParam *q = visitAttrParam(v, in[k]);
+    if (q == in[k]) continue;
+    if (!changed) out = in;
+    changed = true;
+    out[k] = q;
   }
   return changed;
 }
@@ -114,47 +114,64 @@ const AttrParam *visitAttrParam(CilVisitor &v, const AttrParam *p) {
   return p;
 }
 
-// Visits a list of attributes; `out` receives the result, sorted again when
-// it differs from the input.
+// Visits a list of attributes; when any changed, `out` receives the result,
+// sorted again, and the answer is true. Most lists come back unchanged:
+// nothing is copied until something changes.
 bool visitAttrs(CilVisitor &v, const Attributes &in, Attributes &out) {
   bool changed = false;
   Attributes visited;
-  visited.reserve(in.size());
-  for (const Attribute &a : in) {
+  for (std::size_t k = 0; k < in.size(); ++k) {
+    const Attribute &a = in[k];
     auto action = v.vattr(a);
     using A = VisitAction<std::vector<Attribute>>;
-    auto children = [&](const Attribute &x) {
-      Attribute r = x;
-      if (visitAttrParams(v, x.params, r.params)) changed = true;
-      return r;
+    // The attributes before this one, unchanged, once something changes.
+    auto startChange = [&] {
+      if (changed) return;
+      changed = true;
+      visited.reserve(in.size());
+      visited.assign(in.begin(), in.begin() + static_cast<std::ptrdiff_t>(k));
+    };
+    auto keep = [&](const Attribute &x) {
+      if (changed) visited.push_back(x);
     };
     switch (action.kind) {
     case A::SkipChildren:
-      visited.push_back(a);
+      keep(a);
       break;
-    case A::DoChildren:
-      visited.push_back(children(a));
+    case A::DoChildren: {
+      std::vector<const AttrParam *> params;
+      if (!visitAttrParams(v, a.params, params)) {
+        keep(a);
+        break;
+      }
+      startChange();
+      visited.push_back(Attribute{a.name, std::move(params)});
       break;
+    }
     case A::ChangeTo:
-      if (action.value.size() != 1 || !sameAttribute(action.value[0], a)) changed = true;
+      if (action.value.size() == 1 && sameAttribute(action.value[0], a)) {
+        keep(a);
+        break;
+      }
+      startChange();
       for (auto &x : action.value)
         visited.push_back(std::move(x));
       break;
     case A::ChangeDoChildrenPost: {
-      changed = true;
+      startChange();
       std::vector<Attribute> done;
-      for (auto &x : action.value)
-        done.push_back(children(x));
+      for (auto &x : action.value) {
+        Attribute r = x;
+        visitAttrParams(v, x.params, r.params);
+        done.push_back(std::move(r));
+      }
       for (auto &x : action.post(std::move(done)))
         visited.push_back(std::move(x));
       break;
     }
     }
   }
-  if (!changed) {
-    out = in;
-    return false;
-  }
+  if (!changed) return false;
   out.clear();
   for (auto &a : visited)
     addAttribute(out, std::move(a));
@@ -318,6 +335,7 @@ const Type *childrenType(CilVisitor &v, const Type *t) {
   }
   case Type::TEnum: {
     // The enum's own attributes are visited together with the use's.
+    if (t->attrs.empty() && (!t->enuminfo || t->enuminfo->eattr.empty())) return t;
     Attributes both = t->enuminfo ? addAttributes(t->attrs, t->enuminfo->eattr) : t->attrs;
     if (!visitAttrs(v, both, attrs)) return t;
     Type *r = v.arena.make<Type>(*t);
@@ -484,7 +502,8 @@ Stmt *childrenStmt(CilVisitor &v, Stmt *s, std::vector<const Instr *> &toPrepend
   return s;
 }
 
-// Rebuilds a fundec's function type from its formals.
+} // namespace
+
 void setFormals(Arena &arena, Fundec *f) {
   const Type *ft = unrollType(f->svar->vtype);
   if (ft->kind != Type::TFun)
@@ -505,6 +524,8 @@ void setFormals(Arena &arena, Fundec *f) {
   r->params = std::move(params);
   f->svar->vtype = r;
 }
+
+namespace {
 
 Fundec *childrenFunction(CilVisitor &v, Fundec *f) {
   f->svar = visitCilVarDecl(v, f->svar);
@@ -606,7 +627,7 @@ const Type *visitCilType(CilVisitor &v, const Type *t) {
 
 Attributes visitCilAttributes(CilVisitor &v, const Attributes &attrs) {
   Attributes out;
-  visitAttrs(v, attrs, out);
+  if (!visitAttrs(v, attrs, out)) return attrs;
   return out;
 }
 

@@ -78,4 +78,9 @@ Varinfo *visitCilVarDecl(CilVisitor &v, Varinfo *vi);
 const Init *visitCilInit(CilVisitor &v, Varinfo *forVar, const Offset *off, const Init *i);
 Attributes visitCilAttributes(CilVisitor &v, const Attributes &attrs);
 
+// Rebuilds a fundec's function type from its formals (names, types and
+// attributes) unless it already agrees with them; a visit of the function
+// ends with it.
+void setFormals(Arena &arena, Fundec *f);
+
 } // namespace cil

@@ -52,8 +52,35 @@ std::size_t textHash(std::string_view text) {
   return std::hash<std::string_view>{}(text);
 }
 
-// Only components that value equality compares enter a hash; types and
-// floating values are left out (they merely make equal hashes likelier).
+std::size_t identityHash(const void *node);
+
+// A type by its constructor and what names it, two levels down: casts of one
+// value to many types (more of them in merged programs) would otherwise
+// share one hash.
+std::size_t typeHeadHash(const cil::Type *t, int depth = 2) {
+  std::size_t h = combine(0x7e, t->kind);
+  switch (t->kind) {
+  case cil::Type::TInt:
+    return combine(h, static_cast<std::size_t>(t->ikind));
+  case cil::Type::TFloat:
+    return combine(h, static_cast<std::size_t>(t->fkind));
+  case cil::Type::TNamed:
+    return combine(h, identityHash(t->typeinfo));
+  case cil::Type::TComp:
+    return combine(h, identityHash(t->compinfo));
+  case cil::Type::TEnum:
+    return combine(h, identityHash(t->enuminfo));
+  case cil::Type::TPtr:
+  case cil::Type::TArray:
+    return depth > 1 ? combine(h, typeHeadHash(t->base, depth - 1)) : h;
+  default:
+    return h;
+  }
+}
+
+// Only components that value equality compares enter a hash; types enter by
+// their heads only, and floating values not at all (they merely make equal
+// hashes likelier).
 std::size_t computeExpHash(const cil::Exp *e) {
   std::size_t h = combine(0x51, e->kind);
   switch (e->kind) {
@@ -72,12 +99,14 @@ std::size_t computeExpHash(const cil::Exp *e) {
     return combine(h, lvalValueHash(e->lval));
   case cil::Exp::SizeOf:
   case cil::Exp::AlignOf:
-    return h;
+    return combine(h, typeHeadHash(e->type));
   case cil::Exp::SizeOfStr:
     return combine(h, textHash(e->str));
+  case cil::Exp::CastE:
+    h = combine(h, typeHeadHash(e->type));
+    [[fallthrough]];
   case cil::Exp::SizeOfE:
   case cil::Exp::AlignOfE:
-  case cil::Exp::CastE:
     return combine(h, expValueHash(e->e1));
   case cil::Exp::UnOp:
     return combine(combine(h, static_cast<std::size_t>(e->unop)), expValueHash(e->e1));
@@ -169,6 +198,39 @@ std::size_t lvalValueHash(const cil::Lval *lv) {
 
 namespace {
 
+// The variable of an lvalue `v...` or `(*v)...`, or null.
+const cil::Varinfo *lvalVar(const cil::Lval *lv) {
+  if (lv->host == cil::Lval::Var) return lv->var;
+  const cil::Exp *mem = lv->mem;
+  if (mem->kind == cil::Exp::CastE) mem = mem->e1;
+  return mem->kind == cil::Exp::Lval && mem->lval->host == cil::Lval::Var ? mem->lval->var
+                                                                          : nullptr;
+}
+
+// The same for an expression that is such an lvalue or its address.
+const cil::Varinfo *expVar(const cil::Exp *e) {
+  if (e->kind == cil::Exp::CastE) e = e->e1;
+  switch (e->kind) {
+  case cil::Exp::Lval:
+  case cil::Exp::AddrOf:
+  case cil::Exp::StartOf:
+    return lvalVar(e->lval);
+  default:
+    return nullptr;
+  }
+}
+
+// A variable that the value equality of the instruction compares: what it
+// writes, else its first argument, else what it calls.
+const cil::Varinfo *instrVar(const cil::Instr *i) {
+  if (i->kind == cil::Instr::Asm) return nullptr;
+  if (i->lval)
+    if (const cil::Varinfo *v = lvalVar(i->lval)) return v;
+  if (i->kind == cil::Instr::Call && !i->args.empty())
+    if (const cil::Varinfo *v = expVar(i->args.front())) return v;
+  return expVar(i->exp);
+}
+
 // The statement itself, without its blocks.
 std::size_t shallowStmtHash(const cil::Stmt *s) {
   std::size_t h = combine(0x57, s->kind);
@@ -183,6 +245,9 @@ std::size_t shallowStmtHash(const cil::Stmt *s) {
       h = combine(h, first->kind);
       h = combine(h, static_cast<std::size_t>(first->loc.line));
       h = combine(h, static_cast<std::size_t>(first->loc.byte));
+      // A variable the instruction writes or calls with: copies of one
+      // source (the same code in several merged files) share locations.
+      if (const cil::Varinfo *v = instrVar(first)) h = combine(h, identityHash(v));
     }
     return h; // no location of its own
   case cil::Stmt::Block:

@@ -1,7 +1,6 @@
 // Merging real C files: the merged program must behave like the files
 // compiled separately and linked, and its names follow the renaming rule.
 
-#include "test_temp.h"
 #include "cil/builtins.h"
 #include "cil/cil.h"
 #include "cil/errormsg.h"
@@ -9,6 +8,7 @@
 #include "cil/printer.h"
 #include "cil/rmtmps.h"
 #include "frontc/frontc.h"
+#include "test_temp.h"
 
 #include <gtest/gtest.h>
 
@@ -330,6 +330,44 @@ TEST_F(MergeTest, CompatibleDeclarationsTakeTheDefinitionsType) {
     }
   }
   EXPECT_EQ(seen, 4);
+}
+
+// Most globals of the first file have nothing that moves to another file's
+// entity; they print as those the merge rebuilt: no `x += e` where the
+// lvalue holds a pointer type or a moved field (a rebuilt value no longer
+// shares the lvalue), and a definition keeps its parameter names whatever a
+// later prototype says.
+TEST_F(MergeTest, GlobalsNothingMovesInPrintAsRebuiltOnes) {
+  const std::string bump = "void bump(void *p, struct s *q, int (*tab)[4], int i) {\n"
+                           "  ((struct s *)p)->n += 2;\n"
+                           "  q->n++;\n"
+                           "  (*tab)[i] -= 3;\n"
+                           "  tab[i][1] *= 5;\n"
+                           "}\n";
+  auto merged = merge(sources("unmoved", {
+                                             "struct s { int n; };\n" + bump +
+                                                 "int area(int width, int height) {\n"
+                                                 "  return width * height;\n"
+                                                 "}\n",
+                                             "struct s { int n; };\n"
+                                             "int area(int w, int h);\n"
+                                             "static " +
+                                                 bump,
+                                         }));
+  std::string text = print(*merged);
+  auto count = [&](const std::string &what) {
+    std::size_t n = 0;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+      ++n;
+    return n;
+  };
+  EXPECT_EQ(count("((struct s *)p)->n = ((struct s *)p)->n + 2;"), 2u) << text;
+  // The second file's field moved to the first file's struct.
+  EXPECT_EQ(count("q->n ++;"), 1u) << text;
+  EXPECT_EQ(count("q->n = q->n + 1;"), 1u) << text;
+  EXPECT_EQ(count("(*tab)[i] -= 3;"), 2u) << text;
+  EXPECT_EQ(count("(*(tab + i))[1] = (*(tab + i))[1] * 5;"), 2u) << text;
+  EXPECT_EQ(count("int area(int width , int height )"), 1u) << text;
 }
 
 TEST_F(MergeTest, FileWithGlobalInitializerStopsTheMerge) {

@@ -17,8 +17,9 @@ public:
   Arena(const Arena &) = delete;
   Arena &operator=(const Arena &) = delete;
   ~Arena() {
-    for (auto it = destructors_.rbegin(); it != destructors_.rend(); ++it)
-      it->destroy(it->object);
+    for (const DestructorBlock *block = destructors_; block; block = block->previous)
+      for (std::size_t i = block->used; i-- > 0;)
+        block->items[i].destroy(block->items[i].object);
     for (const Chunk &chunk : chunks_)
       freeChunk(chunk);
   }
@@ -27,7 +28,7 @@ public:
     void *memory = allocate(sizeof(T), alignof(T));
     T *object = ::new (memory) T(std::forward<Args>(args)...);
     if constexpr (!std::is_trivially_destructible_v<T>)
-      destructors_.push_back({object, [](void *p) { static_cast<T *>(p)->~T(); }});
+      noteDestructor(object, [](void *p) { static_cast<T *>(p)->~T(); });
     return object;
   }
 
@@ -36,6 +37,27 @@ private:
     void *object;
     void (*destroy)(void *);
   };
+  // The destructors to run live in the arena itself, in blocks: a growing
+  // vector of them would, while it moves, hold them three times over.
+  struct DestructorBlock {
+    static constexpr std::size_t kSize = 254;
+    DestructorBlock *previous;
+    std::size_t used;
+    Destructor items[kSize];
+  };
+  static_assert(std::is_trivially_destructible_v<DestructorBlock>);
+
+  void noteDestructor(void *object, void (*destroy)(void *)) {
+    if (!destructors_ || destructors_->used == DestructorBlock::kSize) {
+      auto *block = static_cast<DestructorBlock *>(
+          allocate(sizeof(DestructorBlock), alignof(DestructorBlock)));
+      block->previous = destructors_;
+      block->used = 0;
+      destructors_ = block;
+    }
+    destructors_->items[destructors_->used++] = {object, destroy};
+  }
+
   // Chunks double from 64 KiB up to 2 MiB; big chunks are backed by huge pages
   // where the system allows, as walks over the model are mostly pointer
   // chasing and a large program's model spans hundreds of megabytes.
@@ -70,7 +92,7 @@ private:
   std::vector<Chunk> chunks_;
   std::size_t used_ = 0;
   std::size_t capacity_ = 0;
-  std::vector<Destructor> destructors_;
+  DestructorBlock *destructors_ = nullptr;
 };
 
 } // namespace cil

@@ -85,7 +85,7 @@ const Exp *mkConst(Arena &a, Constant c) {
 const Exp *mkString(Arena &a, std::string bytes) {
   Constant c;
   c.kind = Constant::CStr;
-  c.text = std::move(bytes);
+  c.text = SharedText(bytes);
   return mkConst(a, std::move(c));
 }
 
@@ -101,7 +101,7 @@ const Exp *mkReal(Arena &a, double value, FKind k, std::optional<std::string> te
   c.kind = Constant::CReal;
   c.realValue = value;
   c.fkind = k;
-  c.text = std::move(text);
+  if (text) c.text = SharedText(*text);
   return mkConst(a, std::move(c));
 }
 
@@ -161,7 +161,7 @@ const Exp *mkSizeOfE(Arena &a, const Exp *e1) {
 
 const Exp *mkSizeOfStr(Arena &a, std::string s) {
   Exp *e = newExp(a, Exp::SizeOfStr);
-  e->str = std::move(s);
+  e->str = SharedText(s);
   return e;
 }
 

@@ -7,12 +7,14 @@
 // compinfo/enuminfo/typeinfo descriptors are changed in place where CIL does.
 
 #include "cil/arena.h"
+#include "cil/shared_text.h"
 
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 namespace cil {
@@ -206,14 +208,17 @@ struct Varinfo {
 
 // ---------------------------------------------------------------- expressions
 
+// Expressions, lvalues and offsets are trivially destructible: a large
+// program has millions of them, and their arena keeps no record to destroy
+// them.
 struct Constant {
   enum Kind { CInt64, CStr, CChr, CReal } kind = CInt64;
-  long long intValue = 0; // CInt64 (as a 64-bit pattern); CChr: the char
   IKind ikind = IKind::IInt;
+  FKind fkind = FKind::FDouble;
+  long long intValue = 0; // CInt64 (as a 64-bit pattern); CChr: the char
   // CReal; of a complex kind, the constant is imaginary: realValue times i.
   double realValue = 0.0;
-  FKind fkind = FKind::FDouble;
-  std::optional<std::string> text; // CInt64/CReal source text; CStr: the bytes (no NUL)
+  std::optional<SharedText> text; // CInt64/CReal source text; CStr: the bytes (no NUL)
 };
 
 struct Exp {
@@ -231,15 +236,16 @@ struct Exp {
     AddrOf,
     StartOf
   } kind;
+  cil::UnOp unop = cil::UnOp::Neg;
+  cil::BinOp binop = cil::BinOp::PlusA;
   Constant constant;               // Const
   const cil::Lval *lval = nullptr; // Lval, AddrOf, StartOf
   const Type *type = nullptr;      // SizeOf, AlignOf, CastE; UnOp/BinOp: result type
   const Exp *e1 = nullptr;         // SizeOfE, AlignOfE, CastE, UnOp operand, BinOp left
   const Exp *e2 = nullptr;         // BinOp right
-  cil::UnOp unop = cil::UnOp::Neg;
-  cil::BinOp binop = cil::BinOp::PlusA;
-  std::string str; // SizeOfStr
+  SharedText str;                  // SizeOfStr
 };
+static_assert(std::is_trivially_destructible_v<Exp>);
 
 struct Offset {
   enum Kind { NoOffset, Field, Index } kind = NoOffset;

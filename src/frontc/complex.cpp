@@ -50,7 +50,7 @@ const cil::Exp *Converter::imaginaryLiteral(const clang::ImaginaryLiteral *lit) 
   llvm::StringRef spelling = clang::Lexer::getSpelling(sm.getSpellingLoc(lit->getBeginLoc()),
                                                        buffer, sm, ctx.getLangOpts(), &invalid);
   if (!invalid) {
-    c.text = spelling.str();
+    c.text = cil::SharedText(std::string_view(spelling));
     // As for real literals, the value is the spelling read as a double.
     llvm::APFloat value(llvm::APFloat::IEEEdouble());
     auto status =

@@ -246,7 +246,7 @@ const cil::Exp *Converter::convertConstExpr(const clang::Expr *expr) {
     c.fkind = t->kind == cil::Type::TFloat ? t->fkind : cil::FKind::FDouble;
     c.realValue = fl->getValueAsApproximateDouble();
     if (!invalid) {
-      c.text = spelling.str();
+      c.text = cil::SharedText(std::string_view(spelling));
       // The value is the spelling read as a double, whatever the suffix.
       llvm::StringRef digits = spelling.rtrim("fFlL");
       llvm::APFloat value(llvm::APFloat::IEEEdouble());

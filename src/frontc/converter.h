@@ -40,6 +40,7 @@
 #include "cil/builtins.h"
 #include "cil/cil.h"
 #include "cil/model.h"
+#include "frontc/type_cache.h"
 
 #include <clang/AST/ASTContext.h>
 #include <clang/AST/Decl.h>
@@ -304,6 +305,7 @@ private:
   std::unordered_set<const cil::Compinfo *> definedComps_;
   std::unordered_set<const cil::Enuminfo *> definedEnums_;
   std::unordered_map<const clang::FieldDecl *, cil::Fieldinfo *> fieldinfos_;
+  TypeCache types_{arena};
   std::unordered_map<const cil::Exp *, cil::Enuminfo *> enumeratorTypes_;
 
   // Per global varinfo: its first GVarDecl, whether it is tentative, whether

@@ -91,7 +91,7 @@ const cil::Type *Converter::convertType(clang::QualType qt, std::string_view hin
   const cil::Type *t = convertTypeNoQuals(split.Ty, hint);
   cil::Attributes quals = qualifierAttrs(split.Quals);
   if (quals.empty()) return t;
-  return cil::typeWithAttrs(arena, t, cil::addAttributes(t->attrs, quals));
+  return types_.qualified(t, quals);
 }
 
 namespace {
@@ -186,36 +186,36 @@ const cil::Type *Converter::convertTypeNoQuals(const clang::Type *t, std::string
     case clang::BuiltinType::Void:
       return cil::voidType();
     case clang::BuiltinType::Bool:
-      return cil::mkIntType(arena, cil::IKind::IBool);
+      return cil::intTypeOfKind(cil::IKind::IBool);
     case clang::BuiltinType::Char_S:
     case clang::BuiltinType::Char_U:
-      return cil::mkIntType(arena, cil::IKind::IChar);
+      return cil::intTypeOfKind(cil::IKind::IChar);
     case clang::BuiltinType::SChar:
-      return cil::mkIntType(arena, cil::IKind::ISChar);
+      return cil::intTypeOfKind(cil::IKind::ISChar);
     case clang::BuiltinType::UChar:
-      return cil::mkIntType(arena, cil::IKind::IUChar);
+      return cil::intTypeOfKind(cil::IKind::IUChar);
     case clang::BuiltinType::Short:
-      return cil::mkIntType(arena, cil::IKind::IShort);
+      return cil::intTypeOfKind(cil::IKind::IShort);
     case clang::BuiltinType::UShort:
-      return cil::mkIntType(arena, cil::IKind::IUShort);
+      return cil::intTypeOfKind(cil::IKind::IUShort);
     case clang::BuiltinType::Int:
-      return cil::mkIntType(arena, cil::IKind::IInt);
+      return cil::intTypeOfKind(cil::IKind::IInt);
     case clang::BuiltinType::UInt:
-      return cil::mkIntType(arena, cil::IKind::IUInt);
+      return cil::intTypeOfKind(cil::IKind::IUInt);
     case clang::BuiltinType::Long:
-      return cil::mkIntType(arena, cil::IKind::ILong);
+      return cil::intTypeOfKind(cil::IKind::ILong);
     case clang::BuiltinType::ULong:
-      return cil::mkIntType(arena, cil::IKind::IULong);
+      return cil::intTypeOfKind(cil::IKind::IULong);
     case clang::BuiltinType::LongLong:
-      return cil::mkIntType(arena, cil::IKind::ILongLong);
+      return cil::intTypeOfKind(cil::IKind::ILongLong);
     case clang::BuiltinType::ULongLong:
-      return cil::mkIntType(arena, cil::IKind::IULongLong);
+      return cil::intTypeOfKind(cil::IKind::IULongLong);
     case clang::BuiltinType::Float:
-      return cil::mkFloatType(arena, cil::FKind::FFloat);
+      return cil::floatTypeOfKind(cil::FKind::FFloat);
     case clang::BuiltinType::Double:
-      return cil::mkFloatType(arena, cil::FKind::FDouble);
+      return cil::floatTypeOfKind(cil::FKind::FDouble);
     case clang::BuiltinType::LongDouble:
-      return cil::mkFloatType(arena, cil::FKind::FLongDouble);
+      return cil::floatTypeOfKind(cil::FKind::FLongDouble);
     default: {
       clang::PrintingPolicy policy(ctx.getLangOpts());
       unsupported(clang::SourceLocation(), "the type " + std::string(bt->getName(policy)));
@@ -223,7 +223,7 @@ const cil::Type *Converter::convertTypeNoQuals(const clang::Type *t, std::string
     }
   }
   case Type::Pointer:
-    return cil::mkPtrType(arena, convertType(llvm::cast<clang::PointerType>(t)->getPointeeType()));
+    return types_.pointerTo(convertType(llvm::cast<clang::PointerType>(t)->getPointeeType()));
   case Type::ConstantArray: {
     auto *at = llvm::cast<clang::ConstantArrayType>(t);
     const cil::Type *elem = convertType(at->getElementType(), hint);
@@ -258,12 +258,12 @@ const cil::Type *Converter::convertTypeNoQuals(const clang::Type *t, std::string
     // A local typedef of a variably sized type has no global of its own.
     if (td->getUnderlyingType()->isVariablyModifiedType())
       return convertType(td->getUnderlyingType(), hint);
-    return cil::mkNamedType(arena, typeinfoFor(td));
+    return types_.named(typeinfoFor(td));
   }
   case Type::Record:
-    return cil::mkCompType(arena, compinfoFor(llvm::cast<clang::RecordType>(t)->getDecl(), hint));
+    return types_.comp(compinfoFor(llvm::cast<clang::RecordType>(t)->getDecl(), hint));
   case Type::Enum:
-    return cil::mkEnumType(arena, enuminfoFor(llvm::cast<clang::EnumType>(t)->getDecl(), hint));
+    return types_.enumType(enuminfoFor(llvm::cast<clang::EnumType>(t)->getDecl(), hint));
   case Type::Elaborated:
     return convertType(llvm::cast<clang::ElaboratedType>(t)->getNamedType(), hint);
   case Type::Paren:

@@ -11,6 +11,13 @@
 
 namespace CilToAst {
 
+// The tables are a good part of the translation's memory: they grow only
+// once three quarters full. A slot keeps its hash, so that the longer probe
+// runs this gives mostly compare hashes.
+inline bool memoTableFull(std::size_t count, std::size_t slots) {
+  return count * 4 > slots * 3;
+}
+
 template <class Key, class Value, class Hash, class Equal> class MemoTable {
 public:
   explicit MemoTable(std::size_t initialCapacity)
@@ -29,7 +36,7 @@ public:
 
   // Binds `key`; a later binding of an equal key replaces the earlier one.
   void insert(Key key, Value value) {
-    if ((count_ + 1) * 2 > slots_.size()) grow();
+    if (memoTableFull(count_ + 1, slots_.size())) grow();
     const std::size_t hash = Hash{}(key);
     const std::size_t mask = slots_.size() - 1;
     for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
@@ -101,7 +108,7 @@ public:
 
   // `node` must not be in the cache yet.
   void insert(const void *node, std::size_t hash) {
-    if ((count_ + 1) * 2 > slots_.size()) grow();
+    if (memoTableFull(count_ + 1, slots_.size())) grow();
     place(Slot{node, hash});
     ++count_;
   }

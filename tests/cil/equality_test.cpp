@@ -59,7 +59,7 @@ TEST(Equality, ConstantsCompareWithKindsAndTexts) {
     c.kind = Constant::CInt64;
     c.intValue = v;
     c.ikind = k;
-    c.text = std::move(text);
+    if (text) c.text = SharedText(*text);
     return mkConst(a, c);
   };
   EXPECT_TRUE(expEqual(cint(1, IKind::IInt), cint(1, IKind::IInt)));

@@ -247,7 +247,7 @@ void buildEverything(Model &m) {
       m.set(var(m.a, col), mkConst(m.a, [] {
               Constant e;
               e.intValue = 1;
-              e.text = "GREEN";
+              e.text = cil::SharedText("GREEN");
               return e;
             }()), 42),
   });

@@ -120,7 +120,7 @@ TEST_F(NodePrinterTest, Constants) {
 
   Constant withText;
   withText.intValue = 255;
-  withText.text = "0xff";
+  withText.text = cil::SharedText("0xff");
   EXPECT_EQ(d_exp(mkConst(m.a, withText)), "0xff");
 
   auto chr = [&](long long v) {
@@ -144,7 +144,7 @@ TEST_F(NodePrinterTest, Constants) {
     Constant c;
     c.kind = Constant::CReal;
     c.realValue = v;
-    c.text = text;
+    if (text) c.text = cil::SharedText(*text);
     return d_exp(mkConst(m.a, c));
   };
   EXPECT_EQ(real(0.0), "0.");

@@ -153,7 +153,8 @@ inline std::string describe(const cil::Lval *lv) {
 inline std::string describe(const cil::Exp *e) {
   switch (e->kind) {
   case cil::Exp::Const:
-    if (e->constant.kind == cil::Constant::CStr) return "\"" + e->constant.text.value_or("") + "\"";
+    if (e->constant.kind == cil::Constant::CStr)
+      return "\"" + (e->constant.text ? e->constant.text->str() : std::string()) + "\"";
     return std::to_string(e->constant.intValue);
   case cil::Exp::Lval:
   case cil::Exp::StartOf:

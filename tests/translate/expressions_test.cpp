@@ -118,7 +118,7 @@ cil::Constant textConstant(cil::Constant::Kind kind, std::string text, long long
   cil::Constant k;
   k.kind = kind;
   k.intValue = ch;
-  if (kind == cil::Constant::CStr) k.text = std::move(text);
+  if (kind == cil::Constant::CStr) k.text = cil::SharedText(text);
   return k;
 }
 
@@ -264,7 +264,7 @@ TEST_F(ExpressionTest, EqualLiteralsAndTheLoopConstantOneShareAnExpr) {
   // Another source text is another key.
   cil::Constant spelled = intConstant(1);
   spelled.ikind = cil::IKind::IInt;
-  spelled.text = "0x1";
+  spelled.text = cil::SharedText("0x1");
   EXPECT_NE(CilToAst::transExp(m.constant(spelled)), one);
 }
 
@@ -302,7 +302,7 @@ TEST(Constants, FloatingValueIsKeptAndKindAndTextDropped) {
   k.kind = cil::Constant::CReal;
   k.realValue = 2.5e-7;
   k.fkind = cil::FKind::FFloat;
-  k.text = "2.5e-7f";
+  k.text = cil::SharedText("2.5e-7f");
   EXPECT_EQ(std::get<Ast::FloatConst>(CilToAst::transConstant(k)).value, 2.5e-7);
 }
 

@@ -50,7 +50,7 @@ TEST_F(FileTest, WholeProgram) {
                  {m.instr(m.set(b, m.bin(BinOp::PlusA, m.use(a), m.use(e)))), m.ret(m.use(b))}));
   cil::Constant hi;
   hi.kind = cil::Constant::CStr;
-  hi.text = "hi";
+  hi.text = cil::SharedText("hi");
   m.addFun(m.function("main", {}, {},
                       {m.instr(m.call(nullptr, m.use(puts), {m.constant(hi)})), m.ret(m.use(e))}));
 

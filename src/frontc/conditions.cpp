@@ -276,7 +276,9 @@ Converted BodyConverter::convertConditional(const clang::AbstractConditionalOper
   Chunk sa = std::move(convertExp(whenTrue, Action::set(lv, lvType)).chunk);
   Chunk sb = std::move(convertExp(whenFalse, Action::set(lv, lvType)).chunk);
   Chunk out = doCondition(cond, std::move(sa), std::move(sb));
-  return finish(std::move(out), cil::mkLvalExp(arena, lv), lvType, action);
+  const cil::Exp *value = cil::mkLvalExp(arena, lv);
+  if (lvType == tresult) noteWideConditional(value, a1.exp, a1.type, b1.exp, b1.type);
+  return finish(std::move(out), value, lvType, action);
 }
 
 } // namespace Frontc

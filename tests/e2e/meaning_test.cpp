@@ -363,6 +363,10 @@ int main(void) {
          (unsigned long long)((s.c - 3) + s.d));
   printf("%llx %d %d\n", (unsigned long long)(s.e + s.d), s.e < s.d, (s.e + s.c) < 0);
   printf("%.1f %llx\n", (double)(s.d - 8), (unsigned long long)((s.d - 8) & 0xff));
+  s.d = 0x8000000000ULL;
+  printf("%llx %llx %llx\n", ((unsigned long long)(s.d - 8)) + 8,
+         (unsigned long long)s.d * (unsigned long long)s.c,
+         (u64)(s.d & s.d) * (unsigned long long)(s.d | s.c));
   return 0;
 }
 )c"},

@@ -139,9 +139,11 @@ public:
   // `-x` or `~x` built as `result` from the operand x.
   const cil::Exp *wideUnary(const cil::Exp *operand, const cil::Exp *result, const cil::Type *t,
                             bool mayWrap);
-  // `c ? a : b` keeps the bit-field's type when both branches fit in it.
-  void noteWideConditional(const cil::Exp *result, const cil::Exp *a, const cil::Type *ta,
-                           const cil::Exp *b, const cil::Type *tb);
+  // The bits of `c ? a : b` where GCC gives it an unsigned wide type (0
+  // elsewhere); a branch that may be negative is cut to them.
+  int wideConditionalBits(const Converted &a, const Converted &b);
+  bool wideBranchNeedsCut(const Converted &c);
+  Converted cutBranch(Converted &&c, int bits);
 
   // ------------------------------------------------------------ complex.cpp
   // __real__ and __imag__: an operator on a value; an lvalue in memory where

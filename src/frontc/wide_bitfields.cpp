@@ -201,19 +201,28 @@ const cil::Exp *BodyConverter::wideUnary(const cil::Exp *operand, const cil::Exp
   return wideResult(t, result, {w->bits, w->isSigned, w->isSigned}, mayWrap).second;
 }
 
-void BodyConverter::noteWideConditional(const cil::Exp *result, const cil::Exp *a,
-                                        const cil::Type *ta, const cil::Exp *b,
-                                        const cil::Type *tb) {
-  const std::optional<WideInt> wa = wideIntOf(a), wb = wideIntOf(b);
-  if ((!wa && !wb) || !cil::isIntegralType(ta) || !cil::isIntegralType(tb)) return;
-  const GccInt ga = wa ? GccInt{wa->bits, wa->isSigned} : plainInt(ta);
-  const GccInt gb = wb ? GccInt{wb->bits, wb->isSigned} : plainInt(tb);
+int BodyConverter::wideConditionalBits(const Converted &a, const Converted &b) {
+  const std::optional<WideInt> wa = wideIntOf(a.exp), wb = wideIntOf(b.exp);
+  if ((!wa && !wb) || !cil::isIntegralType(a.type) || !cil::isIntegralType(b.type)) return 0;
+  const GccInt ga =
+      wa ? GccInt{wa->bits, wa->isSigned} : plainInt(bitfieldValueType(a.exp, a.type));
+  const GccInt gb =
+      wb ? GccInt{wb->bits, wb->isSigned} : plainInt(bitfieldValueType(b.exp, b.type));
   const GccInt common = commonInt(ga, gb);
-  // Only where both branches lie within the unsigned type: a negative
-  // branch would need the cut in the branch itself.
-  if (common.isSigned || common.bits == 64) return;
-  if ((ga.isSigned && !isNonNegativeConst(a)) || (gb.isSigned && !isNonNegativeConst(b))) return;
-  noteWide(result, {common.bits, false, true});
+  return common.isSigned || common.bits == 64 ? 0 : common.bits;
+}
+
+bool BodyConverter::wideBranchNeedsCut(const Converted &c) {
+  auto w = wideIntOf(c.exp);
+  const bool isSigned = w ? w->isSigned : plainInt(bitfieldValueType(c.exp, c.type)).isSigned;
+  return isSigned && !isNonNegativeConst(c.exp);
+}
+
+Converted BodyConverter::cutBranch(Converted &&c, int bits) {
+  const cil::Type *ull = cil::intTypeOfKind(cil::IKind::IULongLong);
+  c.exp = cutToBits(mkCastT(c.exp, c.type, ull), bits);
+  c.type = ull;
+  return std::move(c);
 }
 
 } // namespace Frontc

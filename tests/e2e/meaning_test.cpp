@@ -370,15 +370,18 @@ int main(void) {
   return 0;
 }
 )c"},
-    // The value of an increment, a store or a conditional keeps that type;
-    // a store into the bit-field truncates.
+    // The value of an increment, a store or a conditional keeps that type
+    // (a negative branch converts to it); a store into the bit-field
+    // truncates. A 32-bit one is an unsigned int in a conditional too.
     {"wide_bitfield_values_keep_their_width", R"c(
 #include <stdio.h>
 typedef unsigned long long u64;
 struct S {
   u64 d : 40;
   unsigned long long c : 33;
-} s = {2, 3};
+  unsigned long long w : 32;
+  long long e : 40;
+} s = {2, 3, 4, -5};
 static u64 f(u64 x) { return x; }
 int main(void) {
   int i = -1, k = 1;
@@ -391,6 +394,9 @@ int main(void) {
   s.d = 0;
   printf("%llx\n", (unsigned long long)((s.d = 1) - 2));
   printf("%llx %llx\n", (unsigned long long)((k ? s.d : 0) - 2), (unsigned long long)((k, s.d) - 2));
+  printf("%llx %llx %llx\n", (unsigned long long)(k ? i : s.d), (unsigned long long)(k ? s.e : s.c),
+         (unsigned long long)~(k ? s.e : s.d));
+  printf("%llx %llx\n", (unsigned long long)((k ? s.w : 0) - 5), (unsigned long long)(k ? i : s.w));
   i /= s.d + 1;
   s.d += 0xffffffffffULL;
   printf("%d %llx\n", i, (unsigned long long)s.d);

@@ -128,17 +128,19 @@ public:
   // An operand of an operator that cuts what it reads (arithBinOp,
   // wideUnary): it may come back not reduced.
   Converted convertWrappingOperand(const clang::Expr *e);
-  bool mayStayWrapped(const clang::Expr *e) const { return wrapTolerant_.count(e) != 0; }
-  // doBinOp, in GCC's types where an operand is such a value. With
-  // `mayWrap` a result need not be reduced (its user cuts or truncates).
+  // The low bits of e's value that its user keeps: 0 when it cuts or
+  // truncates what it takes, 64 when it reads the whole value.
+  int bitsKeptBy(const clang::Expr *e, const Action &action);
+  // doBinOp, in GCC's types where an operand is such a value; a result
+  // not reduced is cut unless its user keeps no more than its bits.
   std::pair<const cil::Type *, const cil::Exp *> arithBinOp(cil::BinOp op, const cil::Exp *e1,
                                                             const cil::Type *t1, const cil::Exp *e2,
-                                                            const cil::Type *t2, bool mayWrap);
+                                                            const cil::Type *t2, int keptBits);
   std::pair<const cil::Type *, const cil::Exp *> wideResult(const cil::Type *t, const cil::Exp *e,
-                                                            WideInt w, bool mayWrap);
+                                                            WideInt w, int keptBits);
   // `-x` or `~x` built as `result` from the operand x.
   const cil::Exp *wideUnary(const cil::Exp *operand, const cil::Exp *result, const cil::Type *t,
-                            bool mayWrap);
+                            int keptBits);
   // The bits of `c ? a : b` where GCC gives it an unsigned wide type (0
   // elsewhere); a branch that may be negative is cut to them.
   int wideConditionalBits(const Converted &a, const Converted &b);

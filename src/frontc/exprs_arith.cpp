@@ -287,7 +287,7 @@ Converted BodyConverter::convertBinary(const clang::BinaryOperator *b, const Act
   promoteBitfield(l.exp, l.type);
   promoteBitfield(r.exp, r.type);
   auto [t, e] =
-      arithBinOp(binopOf(b->getOpcode()), l.exp, l.type, r.exp, r.type, mayStayWrapped(b));
+      arithBinOp(binopOf(b->getOpcode()), l.exp, l.type, r.exp, r.type, bitsKeptBy(b, action));
   return finish(std::move(l.chunk), e, t, action);
 }
 
@@ -327,7 +327,7 @@ Converted BodyConverter::convertCompoundAssign(const clang::CompoundAssignOperat
     promoteBitfield(r.exp, r.type);
   }
   // The store truncates what a wide bit-field's arithmetic carried.
-  auto [tres, result] = arithBinOp(op, left, leftType, r.exp, r.type, /*mayWrap=*/true);
+  auto [tres, result] = arithBinOp(op, left, leftType, r.exp, r.type, /*keptBits=*/0);
   auto [t, stored] = castTo(tres, l.type, result);
   (void)t;
   const cil::Exp *value = storeValue(lv, stored, l.type, action, l.chunk);
@@ -356,7 +356,7 @@ Converted BodyConverter::convertUnaryArith(const clang::UnaryOperator *u, const 
     }
     const cil::Exp *e =
         cil::mkUnOp(arena, isNeg ? cil::UnOp::Neg : cil::UnOp::BNot, mkCastT(c.exp, c.type, p), p);
-    e = wideUnary(c.exp, e, p, mayStayWrapped(u));
+    e = wideUnary(c.exp, e, p, bitsKeptBy(u, action));
     return finish(std::move(c.chunk), e, p, action);
   }
   // `~` of a complex value is its conjugate.
@@ -372,7 +372,7 @@ Converted BodyConverter::convertIncDec(const clang::UnaryOperator *u, const Acti
   Converted c = convertExp(u->getSubExpr(), Action::value());
   const cil::Lval *lv = lvalueOf(c.exp, u->getSubExpr());
   cil::BinOp op = u->isIncrementOp() ? cil::BinOp::PlusA : cil::BinOp::MinusA;
-  auto [tres, result] = arithBinOp(op, c.exp, c.type, cil::one(), cil::intType(), /*mayWrap=*/true);
+  auto [tres, result] = arithBinOp(op, c.exp, c.type, cil::one(), cil::intType(), /*keptBits=*/0);
   const cil::Exp *stored = mkCastT(result, tres, c.type);
   if (u->isPrefix()) {
     const cil::Exp *value = storeValue(lv, stored, c.type, action, c.chunk);

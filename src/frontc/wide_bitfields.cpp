@@ -100,6 +100,20 @@ const cil::Exp *BodyConverter::settleWide(const cil::Exp *e) {
   return cutToBits(e, w->bits);
 }
 
+int BodyConverter::bitsKeptBy(const clang::Expr *e, const Action &action) {
+  if (wrapTolerant_.count(e) || action.kind == Action::Drop) return 0;
+  if (action.kind != Action::Set) return 64;
+  // A store into a narrower integer truncates.
+  const cil::Type *u = cil::unrollType(action.lvType);
+  if (u->kind != cil::Type::TInt || u->ikind == cil::IKind::IBool) return 64;
+  const cil::Offset *last = nullptr;
+  for (const cil::Offset *o = action.lv->offset; o->kind != cil::Offset::NoOffset; o = o->next)
+    last = o;
+  if (last && last->kind == cil::Offset::Field && last->field->fbitfield)
+    return *last->field->fbitfield;
+  return 8 * cil::bytesSizeOfInt(u->ikind);
+}
+
 Converted BodyConverter::convertWrappingOperand(const clang::Expr *e) {
   const clang::Expr *inner = stripImplicit(e);
   wrapTolerant_.insert(inner);
@@ -109,15 +123,15 @@ Converted BodyConverter::convertWrappingOperand(const clang::Expr *e) {
 }
 
 std::pair<const cil::Type *, const cil::Exp *>
-BodyConverter::wideResult(const cil::Type *t, const cil::Exp *e, WideInt w, bool mayWrap) {
-  if (!w.isSigned && !w.reduced && !mayWrap) return {t, cutToBits(e, w.bits)};
+BodyConverter::wideResult(const cil::Type *t, const cil::Exp *e, WideInt w, int keptBits) {
+  if (!w.isSigned && !w.reduced && keptBits > w.bits) return {t, cutToBits(e, w.bits)};
   noteWide(e, w);
   return {t, e};
 }
 
 std::pair<const cil::Type *, const cil::Exp *>
 BodyConverter::arithBinOp(cil::BinOp op, const cil::Exp *e1, const cil::Type *t1,
-                          const cil::Exp *e2, const cil::Type *t2, bool mayWrap) {
+                          const cil::Exp *e2, const cil::Type *t2, int keptBits) {
   const std::optional<WideInt> w1 = wideIntOf(e1), w2 = wideIntOf(e2);
   if (!w1 && !w2) return doBinOp(op, e1, t1, e2, t2);
   if (!cil::isIntegralType(t1) || !cil::isIntegralType(t2))
@@ -128,7 +142,7 @@ BodyConverter::arithBinOp(cil::BinOp op, const cil::Exp *e1, const cil::Type *t1
     if (!w1) return doBinOp(op, e1, t1, count, t2);
     // Bits shifted out to the left are dropped by the cut.
     auto [t, e] = doBinOp(op, op == cil::BinOp::Shiftlt ? e1 : settleWide(e1), t1, count, t2);
-    return wideResult(t, e, {w1->bits, w1->isSigned, op == cil::BinOp::Shiftrt}, mayWrap);
+    return wideResult(t, e, {w1->bits, w1->isSigned, op == cil::BinOp::Shiftrt}, keptBits);
   }
 
   auto gccInt = [](const std::optional<WideInt> &w, const cil::Type *t) -> GccInt {
@@ -191,14 +205,14 @@ BodyConverter::arithBinOp(cil::BinOp op, const cil::Exp *e1, const cil::Type *t1
     reduced = r1 || r2;
   else if (op == cil::BinOp::BOr || op == cil::BinOp::BXor)
     reduced = r1 && r2;
-  return wideResult(t, e, {common.bits, false, reduced}, mayWrap);
+  return wideResult(t, e, {common.bits, false, reduced}, keptBits);
 }
 
 const cil::Exp *BodyConverter::wideUnary(const cil::Exp *operand, const cil::Exp *result,
-                                         const cil::Type *t, bool mayWrap) {
+                                         const cil::Type *t, int keptBits) {
   auto w = wideIntOf(operand);
   if (!w) return result;
-  return wideResult(t, result, {w->bits, w->isSigned, w->isSigned}, mayWrap).second;
+  return wideResult(t, result, {w->bits, w->isSigned, w->isSigned}, keptBits).second;
 }
 
 int BodyConverter::wideConditionalBits(const Converted &a, const Converted &b) {

@@ -388,6 +388,9 @@ Converted BodyConverter::convertIncDec(const clang::UnaryOperator *u, const Acti
   c.chunk.addInstr(arena, cil::mkSet(arena, lv, stored, cil::currentLoc));
   const cil::Exp *old = cil::mkLvalExp(arena, tlv);
   noteSameWide(c.exp, old);
+  // The old value of a bit-field keeps the bit-field's own type.
+  if (const cil::Type *vt = bitfieldValueType(c.exp, c.type); vt != c.type)
+    return finish(std::move(c.chunk), mkCastT(old, c.type, vt), vt, action);
   return finish(std::move(c.chunk), old, tres, action);
 }
 

@@ -372,7 +372,8 @@ int main(void) {
 )c"},
     // The value of an increment, a store or a conditional keeps that type
     // (a negative branch converts to it); a store into the bit-field
-    // truncates. A 32-bit one is an unsigned int in a conditional too.
+    // truncates. A 32-bit one is an unsigned int in a conditional too, and
+    // the old value of any bit-field has its type.
     {"wide_bitfield_values_keep_their_width", R"c(
 #include <stdio.h>
 typedef unsigned long long u64;
@@ -381,7 +382,8 @@ struct S {
   unsigned long long c : 33;
   unsigned long long w : 32;
   long long e : 40;
-} s = {2, 3, 4, -5};
+  unsigned u7 : 7;
+} s = {2, 3, 4, -5, 3};
 static u64 f(u64 x) { return x; }
 int main(void) {
   int i = -1, k = 1;
@@ -397,6 +399,8 @@ int main(void) {
   printf("%llx %llx %llx\n", (unsigned long long)(k ? i : s.d), (unsigned long long)(k ? s.e : s.c),
          (unsigned long long)~(k ? s.e : s.d));
   printf("%llx %llx\n", (unsigned long long)((k ? s.w : 0) - 5), (unsigned long long)(k ? i : s.w));
+  printf("%d %llx %llx\n", (s.u7++ - 8) < 0, (unsigned long long)(s.w-- - 8),
+         (unsigned long long)(s.w++ * -s.d));
   i /= s.d + 1;
   s.d += 0xffffffffffULL;
   printf("%d %llx\n", i, (unsigned long long)s.d);

@@ -17,15 +17,9 @@ namespace Frontc {
 TargetProbe probeTarget(const std::string &path) {
   TargetProbe result;
   // The driver computes the header search paths exactly as clang-19 would.
-  std::vector<const char *> args = {"clang-19",
-                                    "--target=i386-pc-linux-gnu",
-                                    "-std=gnu17",
-                                    "-resource-dir",
-                                    VARNEL_CLANG_RESOURCE_DIR,
-                                    "-fsyntax-only",
-                                    "-x",
-                                    "c",
-                                    path.c_str()};
+  std::vector<const char *> args = {"clang-19",      "--target=i386-pc-linux-gnu", "-std=gnu17",
+                                    "-resource-dir", VARNEL_CLANG_RESOURCE_DIR,    "-fsyntax-only",
+                                    "-x",            "c",                          path.c_str()};
   std::string diagText;
   llvm::raw_string_ostream diagStream(diagText);
   auto diagOpts = llvm::makeIntrusiveRefCnt<clang::DiagnosticOptions>();

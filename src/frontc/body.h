@@ -131,6 +131,8 @@ public:
   // The low bits of e's value that its user keeps: 0 when it cuts or
   // truncates what it takes, 64 when it reads the whole value.
   int bitsKeptBy(const clang::Expr *e, const Action &action);
+  // The low bits of a value that a store into lv (of type t) keeps.
+  int bitsStoredIn(const cil::Lval *lv, const cil::Type *t);
   // doBinOp, in GCC's types where an operand is such a value; a result
   // not reduced is cut unless its user keeps no more than its bits.
   std::pair<const cil::Type *, const cil::Exp *> arithBinOp(cil::BinOp op, const cil::Exp *e1,

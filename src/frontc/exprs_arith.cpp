@@ -326,8 +326,7 @@ Converted BodyConverter::convertCompoundAssign(const clang::CompoundAssignOperat
     promoteBitfield(left, leftType);
     promoteBitfield(r.exp, r.type);
   }
-  // The store truncates what a wide bit-field's arithmetic carried.
-  auto [tres, result] = arithBinOp(op, left, leftType, r.exp, r.type, /*keptBits=*/0);
+  auto [tres, result] = arithBinOp(op, left, leftType, r.exp, r.type, bitsStoredIn(lv, l.type));
   auto [t, stored] = castTo(tres, l.type, result);
   (void)t;
   const cil::Exp *value = storeValue(lv, stored, l.type, action, l.chunk);
@@ -372,7 +371,8 @@ Converted BodyConverter::convertIncDec(const clang::UnaryOperator *u, const Acti
   Converted c = convertExp(u->getSubExpr(), Action::value());
   const cil::Lval *lv = lvalueOf(c.exp, u->getSubExpr());
   cil::BinOp op = u->isIncrementOp() ? cil::BinOp::PlusA : cil::BinOp::MinusA;
-  auto [tres, result] = arithBinOp(op, c.exp, c.type, cil::one(), cil::intType(), /*keptBits=*/0);
+  auto [tres, result] =
+      arithBinOp(op, c.exp, c.type, cil::one(), cil::intType(), bitsStoredIn(lv, c.type));
   const cil::Exp *stored = mkCastT(result, tres, c.type);
   if (u->isPrefix()) {
     const cil::Exp *value = storeValue(lv, stored, c.type, action, c.chunk);

@@ -102,12 +102,15 @@ const cil::Exp *BodyConverter::settleWide(const cil::Exp *e) {
 
 int BodyConverter::bitsKeptBy(const clang::Expr *e, const Action &action) {
   if (wrapTolerant_.count(e) || action.kind == Action::Drop) return 0;
-  if (action.kind != Action::Set) return 64;
+  return action.kind == Action::Set ? bitsStoredIn(action.lv, action.lvType) : 64;
+}
+
+int BodyConverter::bitsStoredIn(const cil::Lval *lv, const cil::Type *t) {
   // A store into a narrower integer truncates.
-  const cil::Type *u = cil::unrollType(action.lvType);
+  const cil::Type *u = cil::unrollType(t);
   if (u->kind != cil::Type::TInt || u->ikind == cil::IKind::IBool) return 64;
   const cil::Offset *last = nullptr;
-  for (const cil::Offset *o = action.lv->offset; o->kind != cil::Offset::NoOffset; o = o->next)
+  for (const cil::Offset *o = lv->offset; o->kind != cil::Offset::NoOffset; o = o->next)
     last = o;
   if (last && last->kind == cil::Offset::Field && last->field->fbitfield)
     return *last->field->fbitfield;

@@ -404,6 +404,10 @@ int main(void) {
   i /= s.d + 1;
   s.d += 0xffffffffffULL;
   printf("%d %llx\n", i, (unsigned long long)s.d);
+  _Bool b = 1;
+  s.d = 0xffffffffffULL;
+  b += s.d;
+  printf("%d\n", b);
   s.c *= 5;
   s.d = -s.c;
   printf("%llx %llx\n", (unsigned long long)s.c, (unsigned long long)s.d);

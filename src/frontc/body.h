@@ -109,6 +109,46 @@ public:
   // Folding of the top node only: the operands were folded when built.
   const cil::Exp *foldTop(const cil::Exp *e);
 
+  // ------------------------------------------------------------ wide_bitfields.cpp
+  // A value of GCC's type of an (unsigned) long long bit-field of 33 to 63
+  // bits, or of arithmetic on one. `reduced`: the model's 64-bit value lies
+  // within those bits; else only its low bits are right (unsigned only).
+  struct WideInt {
+    int bits;
+    bool isSigned;
+    bool reduced;
+  };
+  std::optional<WideInt> wideIntOf(const cil::Exp *e);
+  void noteWide(const cil::Exp *e, WideInt w);
+  void noteSameWide(const cil::Exp *from, const cil::Exp *to);
+  // e & (2^bits - 1), as unsigned long long.
+  const cil::Exp *cutToBits(const cil::Exp *e, int bits);
+  // e within its bits, for a use that reads all of them.
+  const cil::Exp *settleWide(const cil::Exp *e);
+  // An operand of an operator that cuts what it reads (arithBinOp,
+  // wideUnary): it may come back not reduced.
+  Converted convertWrappingOperand(const clang::Expr *e);
+  // The low bits of e's value that its user keeps: 0 when it cuts or
+  // truncates what it takes, 64 when it reads the whole value.
+  int bitsKeptBy(const clang::Expr *e, const Action &action);
+  // The low bits of a value that a store into lv (of type t) keeps.
+  int bitsStoredIn(const cil::Lval *lv, const cil::Type *t);
+  // doBinOp, in GCC's types where an operand is such a value; a result
+  // not reduced is cut unless its user keeps no more than its bits.
+  std::pair<const cil::Type *, const cil::Exp *> arithBinOp(cil::BinOp op, const cil::Exp *e1,
+                                                            const cil::Type *t1, const cil::Exp *e2,
+                                                            const cil::Type *t2, int keptBits);
+  std::pair<const cil::Type *, const cil::Exp *> wideResult(const cil::Type *t, const cil::Exp *e,
+                                                            WideInt w, int keptBits);
+  // `-x` or `~x` built as `result` from the operand x.
+  const cil::Exp *wideUnary(const cil::Exp *operand, const cil::Exp *result, const cil::Type *t,
+                            int keptBits);
+  // The bits of `c ? a : b` where GCC gives it an unsigned wide type (0
+  // elsewhere); a branch that may be negative is cut to them.
+  int wideConditionalBits(const Converted &a, const Converted &b);
+  bool wideBranchNeedsCut(const Converted &c);
+  Converted cutBranch(Converted &&c, int bits);
+
   // ------------------------------------------------------------ complex.cpp
   // __real__ and __imag__: an operator on a value; an lvalue in memory where
   // the part is written or its address taken.
@@ -249,6 +289,10 @@ private:
   // The variables whose address the body takes, found on first need.
   std::optional<std::unordered_set<const clang::Decl *>> addressTaken_;
   cil::Stmt *compGotoSwitch_ = nullptr;
+  // What wideIntOf knows beyond bit-field reads, and the operands being
+  // converted for an operator that cuts them.
+  std::unordered_map<const cil::Exp *, WideInt> wideValues_;
+  std::unordered_set<const clang::Expr *> wrapTolerant_;
 
   friend struct StmtVisitor;
 

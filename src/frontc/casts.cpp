@@ -94,6 +94,9 @@ Converted BodyConverter::convertExplicitCast(const clang::CStyleCastExpr *c, con
   // const struct is not const itself); the C compiler does.
   if (e == v.exp && dropsQualifiers(c->getSubExpr()->getType(), c->getType()))
     e = cil::mkCast(arena, to, e);
+  // Out of a wide bit-field's own type into 64 bits: the printed C needs
+  // the cast as much as the model.
+  if (e == v.exp && wideIntOf(e)) e = cil::mkCast(arena, to, e);
   return finish(std::move(v.chunk), e, t, action);
 }
 

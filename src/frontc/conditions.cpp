@@ -231,7 +231,18 @@ Converted BodyConverter::convertConditional(const clang::AbstractConditionalOper
   CondExp *ce1 = gnu ? nullptr : condExp(cond);
   Converted a1 = convertExp(whenTrue, Action::value());
   Converted b1 = convertExp(whenFalse, Action::value());
-  const cil::Type *tresult = conditionalType(a1.type, b1.type);
+  // A 32-bit unsigned long long bit-field is an unsigned int to GCC here
+  // too (narrower ones are not promoted to int here).
+  auto branchType = [&](const Converted &x) {
+    const cil::Type *v = bitfieldValueType(x.exp, x.type);
+    return v == cil::uintType() ? v : x.type;
+  };
+  const cil::Type *tresult = conditionalType(branchType(a1), branchType(b1));
+  const int wideBits = gnu ? 0 : wideConditionalBits(a1, b1);
+  const bool cutA = wideBits && wideBranchNeedsCut(a1);
+  const bool cutB = wideBits && wideBranchNeedsCut(b1);
+  if (cutA) a1 = cutBranch(std::move(a1), wideBits);
+  if (cutB) b1 = cutBranch(std::move(b1), wideBits);
   if (gnu) {
     auto truth = constTruth(a1.exp);
     if (truth && *truth && !b1.chunk.hasLabels())
@@ -272,11 +283,18 @@ Converted BodyConverter::convertConditional(const clang::AbstractConditionalOper
     lv = cil::var(arena, newTemp(tresult));
     lvType = tresult;
   }
+  auto branch = [&](const clang::Expr *e, bool cut) {
+    if (!cut) return std::move(convertExp(e, Action::set(lv, lvType)).chunk);
+    Converted v = cutBranch(convertExp(e, Action::value()), wideBits);
+    return std::move(finish(std::move(v.chunk), v.exp, v.type, Action::set(lv, lvType)).chunk);
+  };
   // The then branch first: the temporaries of its calls are numbered first.
-  Chunk sa = std::move(convertExp(whenTrue, Action::set(lv, lvType)).chunk);
-  Chunk sb = std::move(convertExp(whenFalse, Action::set(lv, lvType)).chunk);
+  Chunk sa = branch(whenTrue, cutA);
+  Chunk sb = branch(whenFalse, cutB);
   Chunk out = doCondition(cond, std::move(sa), std::move(sb));
-  return finish(std::move(out), cil::mkLvalExp(arena, lv), lvType, action);
+  const cil::Exp *value = cil::mkLvalExp(arena, lv);
+  if (wideBits && lvType == tresult) noteWide(value, {wideBits, false, true});
+  return finish(std::move(out), value, lvType, action);
 }
 
 } // namespace Frontc

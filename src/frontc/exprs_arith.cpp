@@ -281,12 +281,13 @@ BodyConverter::doBinOp(cil::BinOp op, const cil::Exp *e1, const cil::Type *t1, c
 
 Converted BodyConverter::convertBinary(const clang::BinaryOperator *b, const Action &action) {
   if (b->getType()->isVectorType()) return convertVectorBinary(b, action);
-  Converted l = convertExp(b->getLHS(), Action::value());
-  Converted r = convertExp(b->getRHS(), Action::value());
+  Converted l = convertWrappingOperand(b->getLHS());
+  Converted r = convertWrappingOperand(b->getRHS());
   l.chunk.append(std::move(r.chunk));
   promoteBitfield(l.exp, l.type);
   promoteBitfield(r.exp, r.type);
-  auto [t, e] = doBinOp(binopOf(b->getOpcode()), l.exp, l.type, r.exp, r.type);
+  auto [t, e] =
+      arithBinOp(binopOf(b->getOpcode()), l.exp, l.type, r.exp, r.type, bitsKeptBy(b, action));
   return finish(std::move(l.chunk), e, t, action);
 }
 
@@ -315,7 +316,7 @@ Converted BodyConverter::convertCompoundAssign(const clang::CompoundAssignOperat
   if (b->getLHS()->getType()->isVectorType()) return convertVectorCompoundAssign(b, action);
   Converted l = convertExp(b->getLHS(), Action::value());
   const cil::Lval *lv = lvalueOf(l.exp, b->getLHS());
-  Converted r = convertExp(b->getRHS(), Action::value());
+  Converted r = convertWrappingOperand(b->getRHS());
   l.chunk.append(std::move(r.chunk));
   // The stored bits of a narrow bit-field only differ where the sign does.
   const cil::BinOp op = binopOf(b->getOpcode());
@@ -325,7 +326,7 @@ Converted BodyConverter::convertCompoundAssign(const clang::CompoundAssignOperat
     promoteBitfield(left, leftType);
     promoteBitfield(r.exp, r.type);
   }
-  auto [tres, result] = doBinOp(op, left, leftType, r.exp, r.type);
+  auto [tres, result] = arithBinOp(op, left, leftType, r.exp, r.type, bitsStoredIn(lv, l.type));
   auto [t, stored] = castTo(tres, l.type, result);
   (void)t;
   const cil::Exp *value = storeValue(lv, stored, l.type, action, l.chunk);
@@ -333,8 +334,11 @@ Converted BodyConverter::convertCompoundAssign(const clang::CompoundAssignOperat
 }
 
 Converted BodyConverter::convertUnaryArith(const clang::UnaryOperator *u, const Action &action) {
-  Converted c = convertExp(u->getSubExpr(), Action::value());
-  if (u->getOpcode() == clang::UO_Plus) return finish(std::move(c.chunk), c.exp, c.type, action);
+  if (u->getOpcode() == clang::UO_Plus) {
+    Converted c = convertExp(u->getSubExpr(), Action::value());
+    return finish(std::move(c.chunk), c.exp, c.type, action);
+  }
+  Converted c = convertWrappingOperand(u->getSubExpr());
   promoteBitfield(c.exp, c.type);
   if (cil::isVectorType(c.type)) return convertVectorUnary(u, std::move(c), action);
   bool isNeg = u->getOpcode() == clang::UO_Minus;
@@ -351,6 +355,7 @@ Converted BodyConverter::convertUnaryArith(const clang::UnaryOperator *u, const 
     }
     const cil::Exp *e =
         cil::mkUnOp(arena, isNeg ? cil::UnOp::Neg : cil::UnOp::BNot, mkCastT(c.exp, c.type, p), p);
+    e = wideUnary(c.exp, e, p, bitsKeptBy(u, action));
     return finish(std::move(c.chunk), e, p, action);
   }
   // `~` of a complex value is its conjugate.
@@ -366,7 +371,8 @@ Converted BodyConverter::convertIncDec(const clang::UnaryOperator *u, const Acti
   Converted c = convertExp(u->getSubExpr(), Action::value());
   const cil::Lval *lv = lvalueOf(c.exp, u->getSubExpr());
   cil::BinOp op = u->isIncrementOp() ? cil::BinOp::PlusA : cil::BinOp::MinusA;
-  auto [tres, result] = doBinOp(op, c.exp, c.type, cil::one(), cil::intType());
+  auto [tres, result] =
+      arithBinOp(op, c.exp, c.type, cil::one(), cil::intType(), bitsStoredIn(lv, c.type));
   const cil::Exp *stored = mkCastT(result, tres, c.type);
   if (u->isPrefix()) {
     const cil::Exp *value = storeValue(lv, stored, c.type, action, c.chunk);
@@ -380,7 +386,12 @@ Converted BodyConverter::convertIncDec(const clang::UnaryOperator *u, const Acti
   const cil::Lval *tlv = cil::var(arena, tmp);
   c.chunk.addInstr(arena, cil::mkSet(arena, tlv, c.exp, cil::currentLoc));
   c.chunk.addInstr(arena, cil::mkSet(arena, lv, stored, cil::currentLoc));
-  return finish(std::move(c.chunk), cil::mkLvalExp(arena, tlv), tres, action);
+  const cil::Exp *old = cil::mkLvalExp(arena, tlv);
+  noteSameWide(c.exp, old);
+  // The old value of a bit-field keeps the bit-field's own type.
+  if (const cil::Type *vt = bitfieldValueType(c.exp, c.type); vt != c.type)
+    return finish(std::move(c.chunk), mkCastT(old, c.type, vt), vt, action);
+  return finish(std::move(c.chunk), old, tres, action);
 }
 
 } // namespace Frontc

@@ -333,6 +333,87 @@ int main(void) {
   return 0;
 }
 )c"},
+    // GCC gives an unsigned long long bit-field of 33 to 63 bits a type of
+    // that many bits: arithmetic on it wraps there, an int it meets converts
+    // to it, a signed 64-bit operand wins over it.
+    {"wide_bitfield_arithmetic_wraps_at_its_width", R"c(
+#include <stdio.h>
+typedef unsigned long long u64;
+struct S {
+  unsigned long long a : 2;
+  unsigned long long w : 32;
+  unsigned long long c : 33;
+  u64 d : 40;
+  long long e : 40;
+};
+int main(void) {
+  struct S s = {0, 2, 2, 2, -3};
+  int m = -7;
+  printf("%llx %d\n", (unsigned long long)(s.w - 8), (int)sizeof(s.w - 8));
+  printf("%llx %llx %llx\n", (unsigned long long)(s.c - 8), (unsigned long long)(s.d - 8),
+         (unsigned long long)(s.c + s.d - 8));
+  printf("%llx %llx %llx\n", (unsigned long long)((s.d - 8) * s.c), (unsigned long long)-s.d,
+         (unsigned long long)~s.d);
+  printf("%llx %llx %llx\n", (unsigned long long)(s.d << 39), (unsigned long long)(s.d - 8u),
+         s.d - 8 + 0ULL);
+  printf("%lld %d %d %d\n", s.d - 8LL, (s.d - 8) > 0, s.d - 8 > -7, s.d > m);
+  printf("%llx %llx %llx\n", (unsigned long long)(s.d / m), (unsigned long long)(s.d % m),
+         (unsigned long long)((s.d - 8) >> 4));
+  printf("%llx %llx %llx\n", (unsigned long long)(s.d | m), (unsigned long long)(s.d ^ -1),
+         (unsigned long long)((s.c - 3) + s.d));
+  printf("%llx %d %d\n", (unsigned long long)(s.e + s.d), s.e < s.d, (s.e + s.c) < 0);
+  printf("%.1f %llx\n", (double)(s.d - 8), (unsigned long long)((s.d - 8) & 0xff));
+  s.d = 0x8000000000ULL;
+  printf("%llx %llx %llx\n", ((unsigned long long)(s.d - 8)) + 8,
+         (unsigned long long)s.d * (unsigned long long)s.c,
+         (u64)(s.d & s.d) * (unsigned long long)(s.d | s.c));
+  return 0;
+}
+)c"},
+    // The value of an increment, a store or a conditional keeps that type
+    // (a negative branch converts to it); a store into the bit-field
+    // truncates. A 32-bit one is an unsigned int in a conditional too, and
+    // the old value of any bit-field has its type.
+    {"wide_bitfield_values_keep_their_width", R"c(
+#include <stdio.h>
+typedef unsigned long long u64;
+struct S {
+  u64 d : 40;
+  unsigned long long c : 33;
+  unsigned long long w : 32;
+  long long e : 40;
+  unsigned u7 : 7;
+} s = {2, 3, 4, -5, 3};
+static u64 f(u64 x) { return x; }
+int main(void) {
+  int i = -1, k = 1;
+  unsigned long long v;
+  printf("%llx\n", (unsigned long long)(s.d++ - 3));
+  s.d = 3;
+  v = s.d - 5;
+  printf("%llx %llx\n", v, f(s.d - 5));
+  printf("%llx %llx\n", (unsigned long long)(--s.c - 5), (unsigned long long)((s.d -= 4) + 0ULL));
+  s.d = 0;
+  printf("%llx\n", (unsigned long long)((s.d = 1) - 2));
+  printf("%llx %llx\n", (unsigned long long)((k ? s.d : 0) - 2), (unsigned long long)((k, s.d) - 2));
+  printf("%llx %llx %llx\n", (unsigned long long)(k ? i : s.d), (unsigned long long)(k ? s.e : s.c),
+         (unsigned long long)~(k ? s.e : s.d));
+  printf("%llx %llx\n", (unsigned long long)((k ? s.w : 0) - 5), (unsigned long long)(k ? i : s.w));
+  printf("%d %llx %llx\n", (s.u7++ - 8) < 0, (unsigned long long)(s.w-- - 8),
+         (unsigned long long)(s.w++ * -s.d));
+  i /= s.d + 1;
+  s.d += 0xffffffffffULL;
+  printf("%d %llx\n", i, (unsigned long long)s.d);
+  _Bool b = 1;
+  s.d = 0xffffffffffULL;
+  b += s.d;
+  printf("%d\n", b);
+  s.c *= 5;
+  s.d = -s.c;
+  printf("%llx %llx\n", (unsigned long long)s.c, (unsigned long long)s.d);
+  return 0;
+}
+)c"},
     // The size of a parameter declared as an array is evaluated on entry.
     {"parameter_array_size_side_effect", R"c(
 #include <stdio.h>

@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <limits.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -53,6 +54,28 @@ void publishTemporary(int id, const std::string &name) {
 void retractTemporary(int id) {
   temporaryPending[id].store(false, std::memory_order_release);
 }
+
+constexpr int endingSignals[] = {SIGINT,  SIGTERM, SIGHUP,  SIGQUIT,
+                                 SIGPIPE, SIGXFSZ, SIGXCPU, SIGALRM};
+
+// Holds the ending signals back while a temporary exists on disk but is not
+// yet published, so that the handler always knows every temporary there is.
+class EndingSignalsHeld {
+public:
+  EndingSignalsHeld() {
+    sigset_t held;
+    sigemptyset(&held);
+    for (int signal : endingSignals)
+      sigaddset(&held, signal);
+    pthread_sigmask(SIG_BLOCK, &held, &previous_);
+  }
+  ~EndingSignalsHeld() { pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
+  EndingSignalsHeld(const EndingSignalsHeld &) = delete;
+  EndingSignalsHeld &operator=(const EndingSignalsHeld &) = delete;
+
+private:
+  sigset_t previous_;
+};
 
 // Follows symbolic links (also dangling ones) to the name that is really
 // written. Fails with ELOOP after too many.
@@ -137,6 +160,7 @@ Prepared prepare(const std::string &target, const std::string &role, Mode mode, 
       errno = ENAMETOOLONG;
       return result;
     }
+    EndingSignalsHeld held;
     fd = mkostemp(pattern.data(), O_CLOEXEC);
     if (fd < 0) return result;
     // A replaced file keeps its permission bits; a new one gets what
@@ -170,8 +194,9 @@ void drop(int id) {
   Entry &entry = entries()[id];
   if (!entry.live) return;
   if (!entry.tempPath.empty()) {
-    retractTemporary(id);
+    // Gone from the disk before the handler forgets it.
     unlink(entry.tempPath.c_str());
+    retractTemporary(id);
   } else if (entry.createdNow && !entry.started) {
     unlink(entry.finalPath.c_str());
   }
@@ -222,8 +247,8 @@ bool commit(int id) {
   if (!entry.tempPath.empty()) {
     ok = rename(entry.tempPath.c_str(), entry.finalPath.c_str()) == 0;
     int error = errno;
-    retractTemporary(id);
     if (!ok) unlink(entry.tempPath.c_str());
+    retractTemporary(id);
     errno = error;
   }
   entry = Entry{};
@@ -265,7 +290,7 @@ void onEndingSignal(int signal) {
 } // namespace
 
 void removeTemporariesOnSignals() {
-  for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGXFSZ, SIGXCPU, SIGALRM}) {
+  for (int signal : endingSignals) {
     struct sigaction previous {};
     sigaction(signal, nullptr, &previous);
     // A signal the caller chose to ignore stays ignored.

@@ -289,10 +289,10 @@ private:
   // The variables whose address the body takes, found on first need.
   std::optional<std::unordered_set<const clang::Decl *>> addressTaken_;
   cil::Stmt *compGotoSwitch_ = nullptr;
-  // What wideIntOf knows beyond bit-field reads, and the operands being
-  // converted for an operator that cuts them.
+  // What wideIntOf knows beyond bit-field reads, and the operand being
+  // converted for an operator that cuts it.
   std::unordered_map<const cil::Exp *, WideInt> wideValues_;
-  std::unordered_set<const clang::Expr *> wrapTolerant_;
+  const clang::Expr *wrapTolerant_ = nullptr;
 
   friend struct StmtVisitor;
 

@@ -10,6 +10,8 @@
 
 #include "frontc/body.h"
 
+#include <utility>
+
 #include "cil/cil.h"
 
 namespace Frontc {
@@ -101,7 +103,7 @@ const cil::Exp *BodyConverter::settleWide(const cil::Exp *e) {
 }
 
 int BodyConverter::bitsKeptBy(const clang::Expr *e, const Action &action) {
-  if (wrapTolerant_.count(e) || action.kind == Action::Drop) return 0;
+  if (e == wrapTolerant_ || action.kind == Action::Drop) return 0;
   return action.kind == Action::Set ? bitsStoredIn(action.lv, action.lvType) : 64;
 }
 
@@ -118,10 +120,11 @@ int BodyConverter::bitsStoredIn(const cil::Lval *lv, const cil::Type *t) {
 }
 
 Converted BodyConverter::convertWrappingOperand(const clang::Expr *e) {
-  const clang::Expr *inner = stripImplicit(e);
-  wrapTolerant_.insert(inner);
+  // Only the operand being converted is asked about, at the end of its
+  // conversion, when its own operands have given the place back.
+  const clang::Expr *outer = std::exchange(wrapTolerant_, stripImplicit(e));
   Converted c = convertExp(e, Action::value());
-  wrapTolerant_.erase(inner);
+  wrapTolerant_ = outer;
   return c;
 }
 

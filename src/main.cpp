@@ -9,5 +9,5 @@ const char *malloc_conf = "thp:always,metadata_thp:always";
 }
 
 int main(int argc, char **argv) {
-  return Main::runProgram(argc, argv);
+  Main::exitProcess(Main::runProgram(argc, argv));
 }

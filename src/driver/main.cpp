@@ -9,8 +9,10 @@
 #include "driver/stack_guard.h"
 
 #include <pthread.h>
+#include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <functional>
 #include <new>
@@ -90,6 +92,16 @@ int runProgram(int argc, char **argv) {
     return 2;
   }
   return status;
+}
+
+void exitProcess(int status) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  // The sanitizers report leaks and set the status from exit handlers.
+  std::exit(status);
+#else
+  std::fflush(nullptr);
+  _exit(status);
+#endif
 }
 
 } // namespace Main

@@ -19,4 +19,11 @@ int wrapMain(const std::vector<std::string> &args);
 // last-resort guard. Returns the exit status.
 int runProgram(int argc, char **argv);
 
+// Ends the process with `status` once runProgram has returned: the standard
+// streams are flushed, and nothing else is torn down. The outputs are
+// complete by then, and freeing the program and the fact records node by
+// node only delays the exit that gives all of their memory back at once.
+// Sanitizer builds exit normally.
+[[noreturn]] void exitProcess(int status);
+
 } // namespace Main

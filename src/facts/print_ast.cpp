@@ -27,8 +27,8 @@ std::string &clauseBuffer() {
   return buffer;
 }
 
-void writeClause(std::FILE *out, const std::string &clause) {
-  std::fwrite(clause.data(), 1, clause.size(), out);
+void writeText(std::FILE *out, const std::string &text) {
+  std::fwrite(text.data(), 1, text.size(), out);
 }
 
 void appendInt(std::string &out, int value) {
@@ -233,8 +233,9 @@ void appendEntry(std::string &out, const Ast::Stmt *entry) {
   out += ')';
 }
 
-void print_prog(std::FILE *out, const Ast::Module &module) {
-  std::string &clause = clauseBuffer();
+} // namespace
+
+void appendProgClause(std::string &clause, const Ast::Module &module) {
   clause += "prog(globals([";
   bool first = true;
   for (const Ast::Var &var : module.vars.oldestFirst()) {
@@ -249,13 +250,26 @@ void print_prog(std::FILE *out, const Ast::Module &module) {
   clause += "]), ";
   appendEntry(clause, module.entry);
   clause += ").\n";
-  writeClause(out, clause);
 }
 
-template <class Record, class Print>
-void printGroup(std::FILE *out, const Ast::RecordList<Record> &records, Print print) {
-  for (const Record &record : records)
-    print(out, record);
+namespace {
+
+// Text is gathered into pieces this large before it is written: one write
+// per clause costs more than making the clause.
+constexpr std::size_t writeSize = std::size_t{1} << 16;
+
+template <class Record, class Append>
+void printGroup(std::FILE *out, const Ast::RecordList<Record> &records, Append append) {
+  std::string text;
+  text.reserve(writeSize + 4096);
+  for (const Record &record : records) {
+    append(text, record);
+    if (text.size() >= writeSize) {
+      writeText(out, text);
+      text.clear();
+    }
+  }
+  writeText(out, text);
 }
 
 } // namespace
@@ -290,8 +304,7 @@ std::string offsetToString(const Ast::Offset &offset) {
   return text;
 }
 
-void print_fun(std::FILE *out, const Ast::Fun &fun) {
-  std::string &clause = clauseBuffer();
+void appendFunClause(std::string &clause, const Ast::Fun &fun) {
   clause += "func(";
   appendFunId(clause, &fun);
   clause += ", ";
@@ -303,49 +316,68 @@ void print_fun(std::FILE *out, const Ast::Fun &fun) {
   clause += "]), ";
   appendEntry(clause, fun.entry);
   clause += ").\n";
-  writeClause(out, clause);
 }
 
-void print_stmt(std::FILE *out, const Ast::Stmt &stmt) {
-  std::string &clause = clauseBuffer();
+void appendStmtClause(std::string &clause, const Ast::Stmt &stmt) {
   clause += "stmt(";
   appendStmtId(clause, &stmt);
   clause += ", ";
   appendStmtKind(clause, stmt.kind);
   clause += ").\n";
-  writeClause(out, clause);
 }
 
-void print_expr(std::FILE *out, const Ast::Expr &expr) {
-  std::string &clause = clauseBuffer();
+void appendExprClause(std::string &clause, const Ast::Expr &expr) {
   clause += "expr(";
   appendExprId(clause, &expr);
   clause += ", ";
   appendExprKind(clause, expr.kind);
   clause += ").\n";
-  writeClause(out, clause);
 }
 
-void print_var(std::FILE *out, const Ast::Var &var) {
-  std::string &clause = clauseBuffer();
+void appendVarClause(std::string &clause, const Ast::Var &var) {
   clause += "var(";
   appendVarId(clause, &var);
   clause += ", ";
   appendName(clause, var.name);
   clause += ").\n";
-  writeClause(out, clause);
+}
+
+void print_fun(std::FILE *out, const Ast::Fun &fun) {
+  std::string &clause = clauseBuffer();
+  appendFunClause(clause, fun);
+  writeText(out, clause);
+}
+
+void print_stmt(std::FILE *out, const Ast::Stmt &stmt) {
+  std::string &clause = clauseBuffer();
+  appendStmtClause(clause, stmt);
+  writeText(out, clause);
+}
+
+void print_expr(std::FILE *out, const Ast::Expr &expr) {
+  std::string &clause = clauseBuffer();
+  appendExprClause(clause, expr);
+  writeText(out, clause);
+}
+
+void print_var(std::FILE *out, const Ast::Var &var) {
+  std::string &clause = clauseBuffer();
+  appendVarClause(clause, var);
+  writeText(out, clause);
 }
 
 void dumpModule(std::FILE *out, const Ast::Module &module) {
-  print_prog(out, module);
+  std::string &prog = clauseBuffer();
+  appendProgClause(prog, module);
+  writeText(out, prog);
   std::fputc('\n', out);
-  printGroup(out, module.funs, print_fun);
+  printGroup(out, module.funs, appendFunClause);
   std::fputc('\n', out);
-  printGroup(out, module.stmts, print_stmt);
+  printGroup(out, module.stmts, appendStmtClause);
   std::fputc('\n', out);
-  printGroup(out, module.exprs, print_expr);
+  printGroup(out, module.exprs, appendExprClause);
   std::fputc('\n', out);
-  printGroup(out, module.vars, print_var);
+  printGroup(out, module.vars, appendVarClause);
 }
 
 } // namespace PrintAst

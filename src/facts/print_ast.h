@@ -17,6 +17,14 @@ namespace PrintAst {
 // group after an empty line.
 void dumpModule(std::FILE *out, const Ast::Module &module);
 
+// Each clause, ".\n" included, appended to `clause`: the prog clause of a
+// whole Module, and the clause of one record.
+void appendProgClause(std::string &clause, const Ast::Module &module);
+void appendFunClause(std::string &clause, const Ast::Fun &fun);
+void appendStmtClause(std::string &clause, const Ast::Stmt &stmt);
+void appendExprClause(std::string &clause, const Ast::Expr &expr);
+void appendVarClause(std::string &clause, const Ast::Var &var);
+
 void print_fun(std::FILE *out, const Ast::Fun &fun);
 void print_stmt(std::FILE *out, const Ast::Stmt &stmt);
 void print_expr(std::FILE *out, const Ast::Expr &expr);

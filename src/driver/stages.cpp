@@ -3,11 +3,14 @@
 #include "driver/outputs.h"
 #include "driver/pipeline.h"
 #include "driver/strip_asm.h"
+#include "facts/ahead_writer.h"
 #include "facts/ast.h"
 #include "facts/detail_writer.h"
 #include "facts/print_ast.h"
 #include "globinit/globinit.h"
 #include "translate/cil_to_ast.h"
+
+#include <optional>
 
 namespace Main {
 
@@ -24,10 +27,16 @@ void runBackEndStages(std::unique_ptr<cil::File> program) {
   // what could be translated.
   cil::File *translatedFile = program.get();
   const Ast::Module *module = &Ast::dummy_module();
+  // With more than one job, the fact file's clauses are made on a second
+  // thread while the translation places their records.
+  std::optional<PrintAst::AheadWriter> ahead;
+  if (doVarnel && defaultOutput.stream && parseJobs > 1) ahead.emplace();
   if (doVarnel) {
     logStage("Stage 4: Translation to AST\n");
     Stats::time("translation", [&] {
-      CilToAst::Translated result = CilToAst::doFile(*program);
+      CilToAst::Translated result = CilToAst::doFile(*program, [&](const Ast::Module &placed) {
+        if (ahead) ahead->catchUp(placed);
+      });
       translatedFile = &result.file;
       module = &result.module;
     });
@@ -37,7 +46,12 @@ void runBackEndStages(std::unique_ptr<cil::File> program) {
   logStage("VARNEL complete\n");
 
   if (defaultOutput.stream) {
-    Stats::time("dumpModule", [&] { PrintAst::dumpModule(defaultOutput.stream, *module); });
+    Stats::time("dumpModule", [&] {
+      if (ahead)
+        ahead->dump(defaultOutput.stream, *module);
+      else
+        PrintAst::dumpModule(defaultOutput.stream, *module);
+    });
     checkWritten(defaultOutput);
   }
   // After the fact file, whose records it names.

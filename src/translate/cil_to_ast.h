@@ -11,6 +11,7 @@
 #include "cil/model.h"
 #include "facts/ast.h"
 
+#include <functional>
 #include <span>
 #include <string>
 
@@ -25,8 +26,10 @@ struct Translated {
 
 // Translates every global of `file`, then its init function. The Module lives
 // until the process ends; `file` is changed in place by prepareCFG and the
-// compaction of the translated bodies.
-Translated doFile(cil::File &file);
+// compaction of the translated bodies. `afterEachGlobal`, when given, sees the
+// Module after each global (the fact file's writer starts on what is there).
+Translated doFile(cil::File &file,
+                  const std::function<void(const Ast::Module &)> &afterEachGlobal = {});
 
 // Translates one global; a failure gives the global up (hadErrors is set) and
 // is not passed on.

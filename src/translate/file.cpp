@@ -47,12 +47,16 @@ public:
 
 } // namespace
 
-Translated doFile(cil::File &file) {
+Translated doFile(cil::File &file,
+                  const std::function<void(const Ast::Module &)> &afterEachGlobal) {
   Ast::Module &module = beginModule();
   state().fileArena = file.arena.get();
   trace("Transforming file\n");
   // The init function comes last, after every global.
-  cil::iterGlobals(file, doGlobal);
+  cil::iterGlobals(file, [&](cil::Global *g) {
+    doGlobal(g);
+    if (afterEachGlobal) afterEachGlobal(module);
+  });
   trace("Finished transforming file\n");
   return {file, module};
 }

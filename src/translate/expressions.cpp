@@ -82,7 +82,9 @@ const Ast::Expr *buildExpr(const cil::Exp *e, const cil::Exp *x) {
 const Ast::Expr *transExp(const cil::Exp *e) {
   TranslationState &st = state();
   if (tracing()) traceExp(e);
-  if (const Ast::Expr *found = st.exprMemo.find(e)) {
+  // Expressions never change: one hash serves the lookup and the binding.
+  const std::size_t hash = expValueHash(e);
+  if (const Ast::Expr *found = st.exprMemo.find(e, hash)) {
     if (tracing()) traceFoundExp(e);
     return found;
   }
@@ -91,7 +93,7 @@ const Ast::Expr *transExp(const cil::Exp *e) {
     const Ast::Expr *result = buildExpr(e, x);
     Detail::expr(result, x);
     // Under e itself, casts included: (long)x and x share one Expr.
-    st.exprMemo.insert(e, result);
+    st.exprMemo.insert(e, result, hash);
     return result;
   } catch (...) {
     reportExpFailure(e);
@@ -109,7 +111,8 @@ const cil::Exp *dropCasts(const cil::Exp *e) {
 
 const Ast::Expr *transLval(const cil::Lval *lv) {
   TranslationState &st = state();
-  if (const Ast::Expr *found = st.lvalMemo.find(lv)) {
+  const std::size_t hash = lvalValueHash(lv);
+  if (const Ast::Expr *found = st.lvalMemo.find(lv, hash)) {
     if (tracing()) traceFoundLval(lv);
     return found;
   }
@@ -127,7 +130,7 @@ const Ast::Expr *transLval(const cil::Lval *lv) {
     const Ast::Expr *pointer = transExp(lv->mem);
     result = placeExpr(Ast::DerefExpr{pointer, transOffset(lv->offset)});
   }
-  st.lvalMemo.insert(lv, result);
+  st.lvalMemo.insert(lv, result, hash);
   Detail::lval(result, lv);
   return result;
 }

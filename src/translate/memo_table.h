@@ -24,8 +24,14 @@ public:
       : initialSlots_(std::bit_ceil(initialCapacity * 2)), slots_(initialSlots_) {}
 
   // The value bound to a key equal to `key`, or null.
-  Value find(Key key) const {
-    const std::size_t hash = Hash{}(key);
+  Value find(Key key) const { return find(key, Hash{}(key)); }
+
+  // Binds `key`; a later binding of an equal key replaces the earlier one.
+  void insert(Key key, Value value) { insert(key, value, Hash{}(key)); }
+
+  // The same with the key's hash computed by the caller: a node that never
+  // changes keeps the hash of its lookup for its binding.
+  Value find(Key key, std::size_t hash) const {
     const std::size_t mask = slots_.size() - 1;
     for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
       const Slot &slot = slots_[i];
@@ -34,10 +40,8 @@ public:
     }
   }
 
-  // Binds `key`; a later binding of an equal key replaces the earlier one.
-  void insert(Key key, Value value) {
+  void insert(Key key, Value value, std::size_t hash) {
     if (memoTableFull(count_ + 1, slots_.size())) grow();
-    const std::size_t hash = Hash{}(key);
     const std::size_t mask = slots_.size() - 1;
     for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
       Slot &slot = slots_[i];

@@ -94,19 +94,21 @@ private:
 
 class Merger {
 public:
-  Merger(std::vector<std::unique_ptr<File>> &files, std::string newName)
-      : files_(files), result_(std::make_unique<File>()) {
+  explicit Merger(std::string newName) : result_(std::make_unique<File>()) {
     result_->fileName = std::move(newName);
   }
 
-  std::unique_ptr<File> run() {
-    for (auto &f : files_) {
-      result_->keptArenas.push_back(f->arena);
-      for (auto &k : f->keptArenas)
-        result_->keptArenas.push_back(k);
-    }
-    for (int i = 0; i < static_cast<int>(files_.size()); ++i)
-      pass1(i, *files_[i]);
+  // The first pass over one more file: it needs only the files before it.
+  void add(std::unique_ptr<File> file) {
+    result_->keptArenas.push_back(file->arena);
+    for (auto &k : file->keptArenas)
+      result_->keptArenas.push_back(k);
+    files_.push_back(std::move(file));
+    pass1(static_cast<int>(files_.size()) - 1, *files_.back());
+  }
+
+  // Everything that needs every file.
+  std::unique_ptr<File> finish() {
     mergeSynonyms();
     classes_.commit();
     for (auto &f : files_)
@@ -955,7 +957,7 @@ private:
     }
   }
 
-  std::vector<std::unique_ptr<File>> &files_;
+  std::vector<std::unique_ptr<File>> files_;
   std::unique_ptr<File> result_;
   std::deque<Node> nodes_;
   Classes classes_;
@@ -989,9 +991,29 @@ private:
 
 } // namespace
 
+struct Merge::Impl {
+  explicit Impl(std::string newName) : merger(std::move(newName)) {}
+  Merger merger;
+};
+
+Merge::Merge(std::string newName) : impl_(std::make_unique<Impl>(std::move(newName))) {}
+
+Merge::~Merge() = default;
+
+void Merge::add(std::unique_ptr<cil::File> file) {
+  impl_->merger.add(std::move(file));
+}
+
+std::unique_ptr<cil::File> Merge::finish() {
+  return impl_->merger.finish();
+}
+
 std::unique_ptr<cil::File> merge(std::vector<std::unique_ptr<cil::File>> &files,
                                  const std::string &newName) {
-  return Merger(files, newName).run();
+  Merge merging(newName);
+  for (auto &f : files)
+    merging.add(std::move(f));
+  return merging.finish();
 }
 
 } // namespace Mergecil

@@ -1,6 +1,7 @@
 #include "cil/mergecil.h"
 
 #include "cil/cil.h"
+#include "cil/equality.h"
 #include "cil/errormsg.h"
 #include "cil/merge_compare.h"
 #include "cil/merge_names.h"
@@ -301,36 +302,39 @@ private:
       return typeAddAttributes(arena(), oldT->attrs, r);
     }
     Attributes attrs = addAttributes(oldT->attrs, newT->attrs);
+    // Most declarations repeat the one before: their combination is the old
+    // type itself, and no copy of it is made.
+    bool oldAttrs = cil::attributesEqual(attrs, oldT->attrs);
     switch (oldT->kind) {
     case Type::TVoid:
-      if (newT->kind == Type::TVoid) return mkVoidType(arena(), attrs);
+      if (newT->kind == Type::TVoid) return oldAttrs ? oldT : mkVoidType(arena(), attrs);
       break;
     case Type::TInt:
       if (newT->kind == Type::TInt) {
         if (oldT->ikind != newT->ikind)
           throw CombineFailure{"(different integer types " + d_type(oldT) + " and " + d_type(newT) +
                                ")"};
-        return mkIntType(arena(), oldT->ikind, attrs);
+        return oldAttrs ? oldT : mkIntType(arena(), oldT->ikind, attrs);
       }
       if (newT->kind == Type::TEnum && oldT->ikind == IKind::IInt) return newT;
       break;
     case Type::TFloat:
       if (newT->kind == Type::TFloat) {
         if (oldT->fkind != newT->fkind) throw CombineFailure{"(different floating point types)"};
-        return mkFloatType(arena(), oldT->fkind, attrs);
+        return oldAttrs ? oldT : mkFloatType(arena(), oldT->fkind, attrs);
       }
       break;
     case Type::TEnum:
       if (newT->kind == Type::TEnum) {
         matchEnums(oldT->enuminfo, newT->enuminfo);
-        return mkEnumType(arena(), oldT->enuminfo, attrs);
+        return oldAttrs ? oldT : mkEnumType(arena(), oldT->enuminfo, attrs);
       }
       if (newT->kind == Type::TInt && newT->ikind == IKind::IInt) return oldT;
       break;
     case Type::TComp:
       if (newT->kind == Type::TComp) {
         matchComps(oldT->compinfo, newT->compinfo);
-        return mkCompType(arena(), oldT->compinfo, attrs);
+        return oldAttrs ? oldT : mkCompType(arena(), oldT->compinfo, attrs);
       }
       break;
     case Type::TArray:
@@ -342,18 +346,22 @@ private:
           auto b = isInteger(constFold(arena(), true, newT->length));
           if (!a || !b || *a != *b) throw CombineFailure{"(different array sizes)"};
         }
+        if (oldAttrs && elem == oldT->base && len == oldT->length) return oldT;
         return mkArrayType(arena(), elem, len, attrs);
       }
       break;
     case Type::TPtr:
-      if (newT->kind == Type::TPtr)
-        return mkPtrType(arena(), combineTypes(oldT->base, newT->base), attrs);
+      if (newT->kind == Type::TPtr) {
+        const Type *base = combineTypes(oldT->base, newT->base);
+        return oldAttrs && base == oldT->base ? oldT : mkPtrType(arena(), base, attrs);
+      }
       break;
     case Type::TFun:
-      if (newT->kind == Type::TFun) return combineFunctions(oldT, newT, attrs);
+      if (newT->kind == Type::TFun) return combineFunctions(oldT, newT, attrs, oldAttrs);
       break;
     case Type::TBuiltin_va_list:
-      if (newT->kind == Type::TBuiltin_va_list) return mkBuiltinVaListType(arena(), attrs);
+      if (newT->kind == Type::TBuiltin_va_list)
+        return oldAttrs ? oldT : mkBuiltinVaListType(arena(), attrs);
       break;
     case Type::TNamed:
       break;
@@ -362,27 +370,34 @@ private:
                          ")"};
   }
 
-  const Type *combineFunctions(const Type *oldT, const Type *newT, Attributes attrs) {
+  // `oldAttrs`: the combined attributes are the old type's.
+  const Type *combineFunctions(const Type *oldT, const Type *newT, Attributes attrs,
+                               bool oldAttrs) {
     if (hasAttribute("missingproto", oldT->attrs)) return newT;
     if (hasAttribute("missingproto", newT->attrs)) return oldT;
     const Type *ret = combineTypes(oldT->base, newT->base);
     if (oldT->isVarArg != newT->isVarArg) throw CombineFailure{"(diferent vararg specifiers)"};
+    // Set once the combined parameters differ from the old ones.
     std::optional<std::vector<Param>> params;
-    if (!oldT->params)
-      params = newT->params;
-    else if (!newT->params)
-      params = oldT->params;
-    else {
+    if (!oldT->params) {
+      if (newT->params) params = newT->params;
+    } else if (newT->params) {
       const auto &a = *oldT->params, &b = *newT->params;
       if (a.size() != b.size()) throw CombineFailure{"(different number of arguments)"};
-      params.emplace();
       for (std::size_t i = 0; i < a.size(); ++i) {
-        Param p;
-        p.type = combineTypes(a[i].type, b[i].type);
-        p.name = b[i].name.empty() ? a[i].name : b[i].name;
-        p.attrs = addAttributes(a[i].attrs, b[i].attrs);
-        params->push_back(std::move(p));
+        const Type *t = combineTypes(a[i].type, b[i].type);
+        const std::string &name = b[i].name.empty() ? a[i].name : b[i].name;
+        Attributes pattrs = addAttributes(a[i].attrs, b[i].attrs);
+        if (!params && t == a[i].type && name == a[i].name &&
+            cil::attributesEqual(pattrs, a[i].attrs))
+          continue;
+        if (!params) params.emplace(a.begin(), a.begin() + static_cast<std::ptrdiff_t>(i));
+        params->push_back(Param{name, t, std::move(pattrs)});
       }
+    }
+    if (!params) {
+      if (oldAttrs && ret == oldT->base) return oldT;
+      params = oldT->params;
     }
     return mkFunType(arena(), ret, std::move(params), oldT->isVarArg, std::move(attrs));
   }
@@ -645,7 +660,19 @@ private:
   public:
     explicit Moves(Merger &m) : m_(m) {}
     bool varMoves(Varinfo *v) override { return m_.redirectVar(v) != v; }
-    bool typeMoves(const Type *t) override { return m_.redirectType(t) != t; }
+    // What redirectType would replace, without making the replacement.
+    bool typeMoves(const Type *t) override {
+      switch (t->kind) {
+      case Type::TComp:
+        return m_.repComp(t->compinfo) != t->compinfo;
+      case Type::TEnum:
+        return m_.repEnum(t->enuminfo) != t->enuminfo;
+      case Type::TNamed:
+        return m_.repTypedef(t->typeinfo) != t->typeinfo;
+      default:
+        return false;
+      }
+    }
     bool fieldMoves(const Fieldinfo *f) override {
       return f->fcomp && m_.repComp(f->fcomp) != f->fcomp;
     }

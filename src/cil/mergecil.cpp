@@ -5,6 +5,7 @@
 #include "cil/errormsg.h"
 #include "cil/merge_compare.h"
 #include "cil/merge_names.h"
+#include "cil/merge_pointer_map.h"
 #include "cil/merge_unchanged.h"
 #include "cil/printer.h"
 #include "cil/visitor.h"
@@ -137,49 +138,48 @@ private:
   }
 
   Node *compNode(Compinfo *ci, int file, int index) {
-    auto [it, fresh] = compNodes_.try_emplace(ci, nullptr);
+    auto [node, fresh] = compNodes_.insert(ci, nullptr);
     if (fresh) {
-      it->second = newNode(ci->cname, file, index, ci, ci->cdefined);
-      compsByName_[ci->cname].push_back(it->second);
+      *node = newNode(ci->cname, file, index, ci, ci->cdefined);
+      compsByName_[ci->cname].push_back(*node);
     }
-    return it->second;
+    return *node;
   }
   Node *enumNode(Enuminfo *ei, int file, int index) {
-    auto [it, fresh] = enumNodes_.try_emplace(ei, nullptr);
+    auto [node, fresh] = enumNodes_.insert(ei, nullptr);
     if (fresh) {
-      it->second = newNode(ei->ename, file, index, ei, !ei->eitems.empty());
-      enumsByName_[ei->ename].push_back(it->second);
+      *node = newNode(ei->ename, file, index, ei, !ei->eitems.empty());
+      enumsByName_[ei->ename].push_back(*node);
     }
-    return it->second;
+    return *node;
   }
   Node *typedefNode(Typeinfo *ti, int file, int index) {
-    auto [it, fresh] = typedefNodes_.try_emplace(ti, nullptr);
+    auto [node, fresh] = typedefNodes_.insert(ti, nullptr);
     if (fresh) {
-      it->second = newNode(ti->tname, file, index, ti, true);
-      typedefsByName_[ti->tname].push_back(it->second);
+      *node = newNode(ti->tname, file, index, ti, true);
+      typedefsByName_[ti->tname].push_back(*node);
     }
-    return it->second;
+    return *node;
   }
 
   Compinfo *repComp(Compinfo *ci) {
-    auto it = compNodes_.find(ci);
-    return it == compNodes_.end() ? ci : static_cast<Compinfo *>(classes_.find(it->second)->data);
+    Node **node = compNodes_.find(ci);
+    return node ? static_cast<Compinfo *>(classes_.find(*node)->data) : ci;
   }
   Typeinfo *repTypedef(Typeinfo *ti) {
-    auto it = typedefNodes_.find(ti);
-    return it == typedefNodes_.end() ? ti
-                                     : static_cast<Typeinfo *>(classes_.find(it->second)->data);
+    Node **node = typedefNodes_.find(ti);
+    return node ? static_cast<Typeinfo *>(classes_.find(*node)->data) : ti;
   }
   // Null when the enum became `int`.
   Enuminfo *repEnum(Enuminfo *ei) {
-    auto it = enumNodes_.find(ei);
-    if (it == enumNodes_.end()) return ei;
-    Node *r = classes_.find(it->second);
+    Node **node = enumNodes_.find(ei);
+    if (!node) return ei;
+    Node *r = classes_.find(*node);
     return r->intEnum ? nullptr : static_cast<Enuminfo *>(r->data);
   }
   Varinfo *repVar(Varinfo *vi) {
-    auto it = varNodes_.find(vi);
-    return it == varNodes_.end() ? vi : static_cast<Varinfo *>(classes_.find(it->second)->data);
+    Node **node = varNodes_.find(vi);
+    return node ? static_cast<Varinfo *>(classes_.find(*node)->data) : vi;
   }
 
   // ---------------------------------------------------------------- pass 1
@@ -227,13 +227,13 @@ private:
     vi->vreferenced = false;
     if (vi->vstorage == Storage::Static) return;
     // A later declaration of a variable already seen in this file.
-    if (varNodes_.count(vi)) return;
+    if (varNodes_.contains(vi)) return;
     varNames_.registerName(vi->vname);
     ordinary_.insert(vi->vname);
     // Every declaration counts as defined here: the earliest one represents
     // the class, so that the declarations earlier files use stay in place.
     Node *node = newNode(vi->vname, fileIndex, index, vi, true);
-    varNodes_.emplace(vi, node);
+    varNodes_.insert(vi, node);
     auto [it, first] = externals_.try_emplace(vi->vname, node);
     if (first) return;
     Node *oldRep = classes_.find(it->second);
@@ -564,12 +564,11 @@ private:
         return redirect(t);
       }
       if (isPlain(t)) return VisitAction<const Type *>::doChildren();
-      if (auto it = types_.find(t); it != types_.end())
-        return VisitAction<const Type *>::changeTo(it->second);
+      if (const Type **known = types_.find(t)) return VisitAction<const Type *>::changeTo(*known);
       std::size_t usesBefore = varUses_;
       visiting_ = t;
       const Type *r = visitCilType(*this, t);
-      if (varUses_ == usesBefore) types_.emplace(t, r);
+      if (varUses_ == usesBefore) types_.insert(t, r);
       return VisitAction<const Type *>::changeTo(r);
     }
     VisitAction<const Offset *> voffs(const Offset *o) override { return offset(o); }
@@ -604,15 +603,17 @@ private:
                                                                [](const Offset *x) { return x; });
     }
     Merger &m_;
-    std::unordered_map<const Type *, const Type *> types_;
+    PointerMap<Type, const Type *> types_;
     // The type whose visit vtype itself started: it gets the plain answer.
     const Type *visiting_ = nullptr;
     std::size_t varUses_ = 0;
   };
 
   Varinfo *redirectVar(Varinfo *v) {
-    auto it = inlineRedirect_.find(v);
-    if (it != inlineRedirect_.end()) return it->second;
+    if (!inlineRedirect_.empty()) {
+      auto it = inlineRedirect_.find(v);
+      if (it != inlineRedirect_.end()) return it->second;
+    }
     return repVar(v);
   }
 
@@ -640,15 +641,15 @@ private:
     if (!f->fcomp) return f;
     Compinfo *r = repComp(f->fcomp);
     if (r == f->fcomp) return f;
-    auto it = fieldPositions_.find(f);
-    if (it == fieldPositions_.end()) {
+    std::size_t *position = fieldPositions_.find(f);
+    if (!position) {
       const auto &mine = f->fcomp->cfields;
       for (std::size_t i = 0; i < mine.size(); ++i)
-        fieldPositions_.emplace(mine[i], i);
-      it = fieldPositions_.find(f);
-      if (it == fieldPositions_.end()) return f;
+        fieldPositions_.insert(mine[i], i);
+      position = fieldPositions_.find(f);
+      if (!position) return f;
     }
-    return it->second < r->cfields.size() ? r->cfields[it->second] : f;
+    return *position < r->cfields.size() ? r->cfields[*position] : f;
   }
 
   void emitType(Global *g) { typeStream_.push_back(g); }
@@ -989,11 +990,11 @@ private:
   std::deque<Node> nodes_;
   Classes classes_;
 
-  std::unordered_map<Varinfo *, Node *> varNodes_;
+  PointerMap<Varinfo, Node *> varNodes_;
   std::unordered_map<std::string, Node *> externals_;
-  std::unordered_map<Compinfo *, Node *> compNodes_;
-  std::unordered_map<Enuminfo *, Node *> enumNodes_;
-  std::unordered_map<Typeinfo *, Node *> typedefNodes_;
+  PointerMap<Compinfo, Node *> compNodes_;
+  PointerMap<Enuminfo, Node *> enumNodes_;
+  PointerMap<Typeinfo, Node *> typedefNodes_;
   std::unordered_map<std::string, std::vector<Node *>> compsByName_, enumsByName_, typedefsByName_;
   std::vector<Fundec *> inlineFunctions_;
 
@@ -1004,7 +1005,7 @@ private:
   std::unordered_map<std::string, std::pair<long long, Location>> functionSums_;
   std::unordered_map<std::string, Varinfo *> inlineBodies_;
   std::unordered_map<Varinfo *, Varinfo *> inlineRedirect_;
-  std::unordered_map<const Fieldinfo *, std::size_t> fieldPositions_;
+  PointerMap<Fieldinfo, std::size_t> fieldPositions_;
   // Names of file-scope ordinary identifiers (variables, functions, enum
   // items, typedefs) as they will be printed.
   std::unordered_set<std::string> ordinary_;

@@ -26,10 +26,10 @@ bool UnchangedCheck::type(const Type *t) {
   default:
     break;
   }
-  if (clean_.count(t)) return true;
+  if (clean_.contains(t)) return true;
   std::size_t before = varsAsked_;
   if (!typeParts(t)) return false;
-  if (varsAsked_ == before) clean_.insert(t);
+  if (varsAsked_ == before) clean_.insert(t, true);
   return true;
 }
 

@@ -6,10 +6,10 @@
 // that shares little with earlier ones, are such; reading them costs a
 // fraction of rebuilding them.
 
+#include "cil/merge_pointer_map.h"
 #include "cil/model.h"
 
 #include <cstddef>
-#include <unordered_set>
 
 namespace Mergecil {
 
@@ -48,7 +48,7 @@ private:
   bool block(const cil::Block *b);
 
   Redirections &r_;
-  std::unordered_set<const cil::Type *> clean_;
+  PointerMap<cil::Type, bool> clean_;
   // Variables asked about so far: a type that mentions one (an array
   // length) is not remembered, as dropped inline functions move variables
   // during the pass.

@@ -1,9 +1,11 @@
 #include "cil/mergecil.h"
 
 #include "cil/cil.h"
+#include "cil/equality.h"
 #include "cil/errormsg.h"
 #include "cil/merge_compare.h"
 #include "cil/merge_names.h"
+#include "cil/merge_pointer_map.h"
 #include "cil/merge_unchanged.h"
 #include "cil/printer.h"
 #include "cil/visitor.h"
@@ -94,19 +96,21 @@ private:
 
 class Merger {
 public:
-  Merger(std::vector<std::unique_ptr<File>> &files, std::string newName)
-      : files_(files), result_(std::make_unique<File>()) {
+  explicit Merger(std::string newName) : result_(std::make_unique<File>()) {
     result_->fileName = std::move(newName);
   }
 
-  std::unique_ptr<File> run() {
-    for (auto &f : files_) {
-      result_->keptArenas.push_back(f->arena);
-      for (auto &k : f->keptArenas)
-        result_->keptArenas.push_back(k);
-    }
-    for (int i = 0; i < static_cast<int>(files_.size()); ++i)
-      pass1(i, *files_[i]);
+  // The first pass over one more file: it needs only the files before it.
+  void add(std::unique_ptr<File> file) {
+    result_->keptArenas.push_back(file->arena);
+    for (auto &k : file->keptArenas)
+      result_->keptArenas.push_back(k);
+    files_.push_back(std::move(file));
+    pass1(static_cast<int>(files_.size()) - 1, *files_.back());
+  }
+
+  // Everything that needs every file.
+  std::unique_ptr<File> finish() {
     mergeSynonyms();
     classes_.commit();
     for (auto &f : files_)
@@ -134,49 +138,48 @@ private:
   }
 
   Node *compNode(Compinfo *ci, int file, int index) {
-    auto [it, fresh] = compNodes_.try_emplace(ci, nullptr);
+    auto [node, fresh] = compNodes_.insert(ci, nullptr);
     if (fresh) {
-      it->second = newNode(ci->cname, file, index, ci, ci->cdefined);
-      compsByName_[ci->cname].push_back(it->second);
+      *node = newNode(ci->cname, file, index, ci, ci->cdefined);
+      compsByName_[ci->cname].push_back(*node);
     }
-    return it->second;
+    return *node;
   }
   Node *enumNode(Enuminfo *ei, int file, int index) {
-    auto [it, fresh] = enumNodes_.try_emplace(ei, nullptr);
+    auto [node, fresh] = enumNodes_.insert(ei, nullptr);
     if (fresh) {
-      it->second = newNode(ei->ename, file, index, ei, !ei->eitems.empty());
-      enumsByName_[ei->ename].push_back(it->second);
+      *node = newNode(ei->ename, file, index, ei, !ei->eitems.empty());
+      enumsByName_[ei->ename].push_back(*node);
     }
-    return it->second;
+    return *node;
   }
   Node *typedefNode(Typeinfo *ti, int file, int index) {
-    auto [it, fresh] = typedefNodes_.try_emplace(ti, nullptr);
+    auto [node, fresh] = typedefNodes_.insert(ti, nullptr);
     if (fresh) {
-      it->second = newNode(ti->tname, file, index, ti, true);
-      typedefsByName_[ti->tname].push_back(it->second);
+      *node = newNode(ti->tname, file, index, ti, true);
+      typedefsByName_[ti->tname].push_back(*node);
     }
-    return it->second;
+    return *node;
   }
 
   Compinfo *repComp(Compinfo *ci) {
-    auto it = compNodes_.find(ci);
-    return it == compNodes_.end() ? ci : static_cast<Compinfo *>(classes_.find(it->second)->data);
+    Node **node = compNodes_.find(ci);
+    return node ? static_cast<Compinfo *>(classes_.find(*node)->data) : ci;
   }
   Typeinfo *repTypedef(Typeinfo *ti) {
-    auto it = typedefNodes_.find(ti);
-    return it == typedefNodes_.end() ? ti
-                                     : static_cast<Typeinfo *>(classes_.find(it->second)->data);
+    Node **node = typedefNodes_.find(ti);
+    return node ? static_cast<Typeinfo *>(classes_.find(*node)->data) : ti;
   }
   // Null when the enum became `int`.
   Enuminfo *repEnum(Enuminfo *ei) {
-    auto it = enumNodes_.find(ei);
-    if (it == enumNodes_.end()) return ei;
-    Node *r = classes_.find(it->second);
+    Node **node = enumNodes_.find(ei);
+    if (!node) return ei;
+    Node *r = classes_.find(*node);
     return r->intEnum ? nullptr : static_cast<Enuminfo *>(r->data);
   }
   Varinfo *repVar(Varinfo *vi) {
-    auto it = varNodes_.find(vi);
-    return it == varNodes_.end() ? vi : static_cast<Varinfo *>(classes_.find(it->second)->data);
+    Node **node = varNodes_.find(vi);
+    return node ? static_cast<Varinfo *>(classes_.find(*node)->data) : vi;
   }
 
   // ---------------------------------------------------------------- pass 1
@@ -224,13 +227,13 @@ private:
     vi->vreferenced = false;
     if (vi->vstorage == Storage::Static) return;
     // A later declaration of a variable already seen in this file.
-    if (varNodes_.count(vi)) return;
+    if (varNodes_.contains(vi)) return;
     varNames_.registerName(vi->vname);
     ordinary_.insert(vi->vname);
     // Every declaration counts as defined here: the earliest one represents
     // the class, so that the declarations earlier files use stay in place.
     Node *node = newNode(vi->vname, fileIndex, index, vi, true);
-    varNodes_.emplace(vi, node);
+    varNodes_.insert(vi, node);
     auto [it, first] = externals_.try_emplace(vi->vname, node);
     if (first) return;
     Node *oldRep = classes_.find(it->second);
@@ -299,36 +302,39 @@ private:
       return typeAddAttributes(arena(), oldT->attrs, r);
     }
     Attributes attrs = addAttributes(oldT->attrs, newT->attrs);
+    // Most declarations repeat the one before: their combination is the old
+    // type itself, and no copy of it is made.
+    bool oldAttrs = cil::attributesEqual(attrs, oldT->attrs);
     switch (oldT->kind) {
     case Type::TVoid:
-      if (newT->kind == Type::TVoid) return mkVoidType(arena(), attrs);
+      if (newT->kind == Type::TVoid) return oldAttrs ? oldT : mkVoidType(arena(), attrs);
       break;
     case Type::TInt:
       if (newT->kind == Type::TInt) {
         if (oldT->ikind != newT->ikind)
           throw CombineFailure{"(different integer types " + d_type(oldT) + " and " + d_type(newT) +
                                ")"};
-        return mkIntType(arena(), oldT->ikind, attrs);
+        return oldAttrs ? oldT : mkIntType(arena(), oldT->ikind, attrs);
       }
       if (newT->kind == Type::TEnum && oldT->ikind == IKind::IInt) return newT;
       break;
     case Type::TFloat:
       if (newT->kind == Type::TFloat) {
         if (oldT->fkind != newT->fkind) throw CombineFailure{"(different floating point types)"};
-        return mkFloatType(arena(), oldT->fkind, attrs);
+        return oldAttrs ? oldT : mkFloatType(arena(), oldT->fkind, attrs);
       }
       break;
     case Type::TEnum:
       if (newT->kind == Type::TEnum) {
         matchEnums(oldT->enuminfo, newT->enuminfo);
-        return mkEnumType(arena(), oldT->enuminfo, attrs);
+        return oldAttrs ? oldT : mkEnumType(arena(), oldT->enuminfo, attrs);
       }
       if (newT->kind == Type::TInt && newT->ikind == IKind::IInt) return oldT;
       break;
     case Type::TComp:
       if (newT->kind == Type::TComp) {
         matchComps(oldT->compinfo, newT->compinfo);
-        return mkCompType(arena(), oldT->compinfo, attrs);
+        return oldAttrs ? oldT : mkCompType(arena(), oldT->compinfo, attrs);
       }
       break;
     case Type::TArray:
@@ -340,18 +346,22 @@ private:
           auto b = isInteger(constFold(arena(), true, newT->length));
           if (!a || !b || *a != *b) throw CombineFailure{"(different array sizes)"};
         }
+        if (oldAttrs && elem == oldT->base && len == oldT->length) return oldT;
         return mkArrayType(arena(), elem, len, attrs);
       }
       break;
     case Type::TPtr:
-      if (newT->kind == Type::TPtr)
-        return mkPtrType(arena(), combineTypes(oldT->base, newT->base), attrs);
+      if (newT->kind == Type::TPtr) {
+        const Type *base = combineTypes(oldT->base, newT->base);
+        return oldAttrs && base == oldT->base ? oldT : mkPtrType(arena(), base, attrs);
+      }
       break;
     case Type::TFun:
-      if (newT->kind == Type::TFun) return combineFunctions(oldT, newT, attrs);
+      if (newT->kind == Type::TFun) return combineFunctions(oldT, newT, attrs, oldAttrs);
       break;
     case Type::TBuiltin_va_list:
-      if (newT->kind == Type::TBuiltin_va_list) return mkBuiltinVaListType(arena(), attrs);
+      if (newT->kind == Type::TBuiltin_va_list)
+        return oldAttrs ? oldT : mkBuiltinVaListType(arena(), attrs);
       break;
     case Type::TNamed:
       break;
@@ -360,27 +370,34 @@ private:
                          ")"};
   }
 
-  const Type *combineFunctions(const Type *oldT, const Type *newT, Attributes attrs) {
+  // `oldAttrs`: the combined attributes are the old type's.
+  const Type *combineFunctions(const Type *oldT, const Type *newT, Attributes attrs,
+                               bool oldAttrs) {
     if (hasAttribute("missingproto", oldT->attrs)) return newT;
     if (hasAttribute("missingproto", newT->attrs)) return oldT;
     const Type *ret = combineTypes(oldT->base, newT->base);
     if (oldT->isVarArg != newT->isVarArg) throw CombineFailure{"(diferent vararg specifiers)"};
+    // Set once the combined parameters differ from the old ones.
     std::optional<std::vector<Param>> params;
-    if (!oldT->params)
-      params = newT->params;
-    else if (!newT->params)
-      params = oldT->params;
-    else {
+    if (!oldT->params) {
+      if (newT->params) params = newT->params;
+    } else if (newT->params) {
       const auto &a = *oldT->params, &b = *newT->params;
       if (a.size() != b.size()) throw CombineFailure{"(different number of arguments)"};
-      params.emplace();
       for (std::size_t i = 0; i < a.size(); ++i) {
-        Param p;
-        p.type = combineTypes(a[i].type, b[i].type);
-        p.name = b[i].name.empty() ? a[i].name : b[i].name;
-        p.attrs = addAttributes(a[i].attrs, b[i].attrs);
-        params->push_back(std::move(p));
+        const Type *t = combineTypes(a[i].type, b[i].type);
+        const std::string &name = b[i].name.empty() ? a[i].name : b[i].name;
+        Attributes pattrs = addAttributes(a[i].attrs, b[i].attrs);
+        if (!params && t == a[i].type && name == a[i].name &&
+            cil::attributesEqual(pattrs, a[i].attrs))
+          continue;
+        if (!params) params.emplace(a.begin(), a.begin() + static_cast<std::ptrdiff_t>(i));
+        params->push_back(Param{name, t, std::move(pattrs)});
       }
+    }
+    if (!params) {
+      if (oldAttrs && ret == oldT->base) return oldT;
+      params = oldT->params;
     }
     return mkFunType(arena(), ret, std::move(params), oldT->isVarArg, std::move(attrs));
   }
@@ -547,12 +564,11 @@ private:
         return redirect(t);
       }
       if (isPlain(t)) return VisitAction<const Type *>::doChildren();
-      if (auto it = types_.find(t); it != types_.end())
-        return VisitAction<const Type *>::changeTo(it->second);
+      if (const Type **known = types_.find(t)) return VisitAction<const Type *>::changeTo(*known);
       std::size_t usesBefore = varUses_;
       visiting_ = t;
       const Type *r = visitCilType(*this, t);
-      if (varUses_ == usesBefore) types_.emplace(t, r);
+      if (varUses_ == usesBefore) types_.insert(t, r);
       return VisitAction<const Type *>::changeTo(r);
     }
     VisitAction<const Offset *> voffs(const Offset *o) override { return offset(o); }
@@ -587,15 +603,17 @@ private:
                                                                [](const Offset *x) { return x; });
     }
     Merger &m_;
-    std::unordered_map<const Type *, const Type *> types_;
+    PointerMap<Type, const Type *> types_;
     // The type whose visit vtype itself started: it gets the plain answer.
     const Type *visiting_ = nullptr;
     std::size_t varUses_ = 0;
   };
 
   Varinfo *redirectVar(Varinfo *v) {
-    auto it = inlineRedirect_.find(v);
-    if (it != inlineRedirect_.end()) return it->second;
+    if (!inlineRedirect_.empty()) {
+      auto it = inlineRedirect_.find(v);
+      if (it != inlineRedirect_.end()) return it->second;
+    }
     return repVar(v);
   }
 
@@ -623,15 +641,15 @@ private:
     if (!f->fcomp) return f;
     Compinfo *r = repComp(f->fcomp);
     if (r == f->fcomp) return f;
-    auto it = fieldPositions_.find(f);
-    if (it == fieldPositions_.end()) {
+    std::size_t *position = fieldPositions_.find(f);
+    if (!position) {
       const auto &mine = f->fcomp->cfields;
       for (std::size_t i = 0; i < mine.size(); ++i)
-        fieldPositions_.emplace(mine[i], i);
-      it = fieldPositions_.find(f);
-      if (it == fieldPositions_.end()) return f;
+        fieldPositions_.insert(mine[i], i);
+      position = fieldPositions_.find(f);
+      if (!position) return f;
     }
-    return it->second < r->cfields.size() ? r->cfields[it->second] : f;
+    return *position < r->cfields.size() ? r->cfields[*position] : f;
   }
 
   void emitType(Global *g) { typeStream_.push_back(g); }
@@ -643,7 +661,19 @@ private:
   public:
     explicit Moves(Merger &m) : m_(m) {}
     bool varMoves(Varinfo *v) override { return m_.redirectVar(v) != v; }
-    bool typeMoves(const Type *t) override { return m_.redirectType(t) != t; }
+    // What redirectType would replace, without making the replacement.
+    bool typeMoves(const Type *t) override {
+      switch (t->kind) {
+      case Type::TComp:
+        return m_.repComp(t->compinfo) != t->compinfo;
+      case Type::TEnum:
+        return m_.repEnum(t->enuminfo) != t->enuminfo;
+      case Type::TNamed:
+        return m_.repTypedef(t->typeinfo) != t->typeinfo;
+      default:
+        return false;
+      }
+    }
     bool fieldMoves(const Fieldinfo *f) override {
       return f->fcomp && m_.repComp(f->fcomp) != f->fcomp;
     }
@@ -955,16 +985,16 @@ private:
     }
   }
 
-  std::vector<std::unique_ptr<File>> &files_;
+  std::vector<std::unique_ptr<File>> files_;
   std::unique_ptr<File> result_;
   std::deque<Node> nodes_;
   Classes classes_;
 
-  std::unordered_map<Varinfo *, Node *> varNodes_;
+  PointerMap<Varinfo, Node *> varNodes_;
   std::unordered_map<std::string, Node *> externals_;
-  std::unordered_map<Compinfo *, Node *> compNodes_;
-  std::unordered_map<Enuminfo *, Node *> enumNodes_;
-  std::unordered_map<Typeinfo *, Node *> typedefNodes_;
+  PointerMap<Compinfo, Node *> compNodes_;
+  PointerMap<Enuminfo, Node *> enumNodes_;
+  PointerMap<Typeinfo, Node *> typedefNodes_;
   std::unordered_map<std::string, std::vector<Node *>> compsByName_, enumsByName_, typedefsByName_;
   std::vector<Fundec *> inlineFunctions_;
 
@@ -975,7 +1005,7 @@ private:
   std::unordered_map<std::string, std::pair<long long, Location>> functionSums_;
   std::unordered_map<std::string, Varinfo *> inlineBodies_;
   std::unordered_map<Varinfo *, Varinfo *> inlineRedirect_;
-  std::unordered_map<const Fieldinfo *, std::size_t> fieldPositions_;
+  PointerMap<Fieldinfo, std::size_t> fieldPositions_;
   // Names of file-scope ordinary identifiers (variables, functions, enum
   // items, typedefs) as they will be printed.
   std::unordered_set<std::string> ordinary_;
@@ -989,9 +1019,29 @@ private:
 
 } // namespace
 
+struct Merge::Impl {
+  explicit Impl(std::string newName) : merger(std::move(newName)) {}
+  Merger merger;
+};
+
+Merge::Merge(std::string newName) : impl_(std::make_unique<Impl>(std::move(newName))) {}
+
+Merge::~Merge() = default;
+
+void Merge::add(std::unique_ptr<cil::File> file) {
+  impl_->merger.add(std::move(file));
+}
+
+std::unique_ptr<cil::File> Merge::finish() {
+  return impl_->merger.finish();
+}
+
 std::unique_ptr<cil::File> merge(std::vector<std::unique_ptr<cil::File>> &files,
                                  const std::string &newName) {
-  return Merger(files, newName).run();
+  Merge merging(newName);
+  for (auto &f : files)
+    merging.add(std::move(f));
+  return merging.finish();
 }
 
 } // namespace Mergecil

@@ -10,8 +10,28 @@
 
 namespace Mergecil {
 
+// Merges files into one file named `newName`, taking them one at a time in
+// input order: the work that needs only the files so far is done as each
+// comes, the rest once the last has come. The result keeps the inputs'
+// arenas alive.
+class Merge {
+public:
+  explicit Merge(std::string newName);
+  ~Merge();
+  Merge(const Merge &) = delete;
+  Merge &operator=(const Merge &) = delete;
+
+  void add(std::unique_ptr<cil::File> file);
+  // Call once, after the last add.
+  std::unique_ptr<cil::File> finish();
+
+private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
 // Merges the files, in input order, into one file named `newName`. The
-// result keeps the inputs' arenas alive; the inputs must not be used after.
+// result keeps the inputs' arenas alive; the inputs are taken from `files`.
 std::unique_ptr<cil::File> merge(std::vector<std::unique_ptr<cil::File>> &files,
                                  const std::string &newName);
 

@@ -4,7 +4,7 @@
 #include "cil/check.h"
 #include "cil/cil.h"
 #include "cil/errormsg.h"
-#include "cil/mergecil.h"
+#include "cil/merge_held_back.h"
 #include "cil/printer.h"
 #include "cil/rmtmps.h"
 #include "cil/settings.h"
@@ -14,6 +14,8 @@
 #include "driver/project_inputs.h"
 #include "facts/detail_record.h"
 #include "frontc/frontc.h"
+
+#include <optional>
 
 namespace Main {
 
@@ -85,11 +87,21 @@ void main(const std::vector<std::string> &args) {
   std::vector<std::unique_ptr<cil::File>> files;
   // Only the first file is parsed when its parsed syntax is asked for.
   unsigned jobs = Frontc::options.cabsOnlyFile.empty() ? parseJobs : 1;
+  // Several files to merge: each goes to the merge as it comes, while the
+  // files after it are still being parsed.
+  std::optional<Mergecil::HeldBackMerge> merging;
+  if (doMerge && inputFiles.size() > 1) merging.emplace("merged");
+  std::size_t taken = 0;
   Stats::time("parsing", [&] {
     parseInParallel(inputFiles, jobs, convertOneFile,
                     [&](Frontc::ConvertedFile converted, const std::string &name) {
-                      files.push_back(acceptFile(std::move(converted)));
-                      Detail::noteDefinitions(*files.back(), name);
+                      std::unique_ptr<cil::File> file = acceptFile(std::move(converted));
+                      Detail::noteDefinitions(*file, name);
+                      ++taken;
+                      if (merging)
+                        Stats::time("merge", [&] { merging->add(std::move(file)); });
+                      else
+                        files.push_back(std::move(file));
                     });
   });
 
@@ -106,16 +118,17 @@ void main(const std::vector<std::string> &args) {
 
   std::unique_ptr<cil::File> program;
   Stats::time("merge", [&] {
-    if (files.empty()) Errormsg::error("No arguments\n");
-    if (files.size() == 1) {
+    if (taken == 0) Errormsg::error("No arguments\n");
+    if (taken == 1) {
       program = std::move(files.front());
       return;
     }
     if (!doMerge) Errormsg::error("Too many input files with no merging");
     logStage("Stage 2: Merging\n");
-    program = Mergecil::merge(files, "merged");
+    program = merging->finish();
   });
   files.clear();
+  merging.reset();
 
   if (!Rmtmps::keepUnused) removeUnusedTemps(*program, "Stage 2.1: Removing unused temporaries\n");
   if (cilOutputPending) printCil(cilOutput, *program);

@@ -121,6 +121,35 @@ TEST(Jobs, AFailingFileReportsWhatOneThreadReports) {
   expectSameForEveryCount(box, {"--out", "f.pl", "--stages", "bad.c", "one.c", "two.c", "three.c"});
 }
 
+// The merge starts on the first files while later ones are still being
+// parsed: what it reports still follows the last file's messages, and a
+// file that does not parse leaves it unreported.
+TEST(Jobs, TheMergeReportsAfterTheLastFile) {
+  Sandbox box;
+  box.write("one.c", "int shared;\nint one(void) { return shared; }\n");
+  box.write("other.c", "double shared;\n");
+  box.write("late.c", "int late(void) { return undeclared_late(); }\n");
+  box.write("bad.c", "int broken( {\n");
+  std::vector<std::string> args = {"--out", "f.pl",    "--stages", "--warnall",
+                                   "one.c", "other.c", "late.c"};
+  const std::string clash = "Incompatible declaration for shared";
+  Observed merged = runWithJobs(box, "1", args);
+  const std::string &err = merged.result.err;
+  EXPECT_EQ(merged.result.status, 2) << err;
+  ASSERT_NE(err.find(clash), std::string::npos) << err;
+  EXPECT_LT(err.find("undeclared_late"), err.find("Stage 2: Merging")) << err;
+  EXPECT_LT(err.find("Stage 2: Merging"), err.find(clash)) << err;
+  expectSameForEveryCount(box, args);
+
+  args.push_back("bad.c");
+  Observed unparsed = runWithJobs(box, "1", args);
+  EXPECT_EQ(unparsed.result.status, 2);
+  EXPECT_NE(unparsed.result.err.find("Cannot parse bad.c"), std::string::npos)
+      << unparsed.result.err;
+  EXPECT_EQ(unparsed.result.err.find(clash), std::string::npos) << unparsed.result.err;
+  expectSameForEveryCount(box, args);
+}
+
 TEST(Jobs, CountIsChecked) {
   Sandbox box;
   box.write("one.c", "int one(void) { return 1; }\n");

@@ -9,5 +9,6 @@ const char *malloc_conf = "thp:always,metadata_thp:always";
 }
 
 int main(int argc, char **argv) {
+  Main::leaveMemoryToExit();
   Main::exitProcess(Main::runProgram(argc, argv));
 }

@@ -94,6 +94,20 @@ int runProgram(int argc, char **argv) {
   return status;
 }
 
+namespace {
+bool leftToExit = false;
+} // namespace
+
+void leaveMemoryToExit() {
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+  leftToExit = true;
+#endif
+}
+
+bool memoryLeftToExit() {
+  return leftToExit;
+}
+
 void exitProcess(int status) {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
   // The sanitizers report leaks and set the status from exit handlers.

@@ -26,4 +26,10 @@ int runProgram(int argc, char **argv);
 // Sanitizer builds exit normally.
 [[noreturn]] void exitProcess(int status);
 
+// For a process that calls exitProcess right after runProgram: the run leaves
+// the program's memory to that exit instead of freeing it before the outputs
+// are committed. Sanitizer builds free it as before.
+void leaveMemoryToExit();
+bool memoryLeftToExit();
+
 } // namespace Main

@@ -1,4 +1,5 @@
 #include "cil/errormsg.h"
+#include "driver/main.h"
 #include "driver/options.h"
 #include "driver/outputs.h"
 #include "driver/pipeline.h"
@@ -61,6 +62,9 @@ void runBackEndStages(std::unique_ptr<cil::File> program) {
     });
     checkWritten(detailOutput);
   }
+  // Freeing a big program node by node takes seconds, before the outputs are
+  // committed; the exit that follows gives its memory back at once.
+  if (memoryLeftToExit()) (void)program.release();
 }
 
 } // namespace Main

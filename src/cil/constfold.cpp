@@ -215,7 +215,7 @@ const Exp *constFold(Arena &a, bool machdep, const Exp *e) {
   case Exp::SizeOfStr:
     if (!machdep)
       return e;
-    return kinteger(a, typeOfSizeOf()->ikind, static_cast<long long>(e->str.size()) + 1);
+    return kinteger(a, typeOfSizeOf()->ikind, static_cast<long long>(e->str().size()) + 1);
   case Exp::AlignOf:
     if (!machdep)
       return e;

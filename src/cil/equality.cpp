@@ -144,7 +144,7 @@ private:
       pushExp(a->e1, b->e1);
       return true;
     case Exp::SizeOfStr:
-      return a->str == b->str;
+      return a->str() == b->str();
     case Exp::UnOp:
       if (a->unop != b->unop || !typeEqual(a->type, b->type)) return false;
       pushExp(a->e1, b->e1);
@@ -205,24 +205,26 @@ private:
       for (std::size_t i = 0; i < a->args.size(); ++i)
         pushExp(a->args[i], b->args[i]);
       return true;
-    case Instr::Asm:
-      if (!attributesEqual(a->attrs, b->attrs) || a->templates != b->templates ||
-          a->clobbers != b->clobbers || a->outputs.size() != b->outputs.size() ||
-          a->inputs.size() != b->inputs.size())
+    case Instr::Asm: {
+      const InlineAsm &x = *a->inlineAsm, &y = *b->inlineAsm;
+      if (!attributesEqual(x.attrs, y.attrs) || x.templates != y.templates ||
+          x.clobbers != y.clobbers || x.outputs.size() != y.outputs.size() ||
+          x.inputs.size() != y.inputs.size())
         return false;
-      for (std::size_t i = 0; i < a->outputs.size(); ++i) {
-        if (a->outputs[i].constraint != b->outputs[i].constraint ||
-            a->outputs[i].name != b->outputs[i].name)
+      for (std::size_t i = 0; i < x.outputs.size(); ++i) {
+        if (x.outputs[i].constraint != y.outputs[i].constraint ||
+            x.outputs[i].name != y.outputs[i].name)
           return false;
-        pushLval(a->outputs[i].lval, b->outputs[i].lval);
+        pushLval(x.outputs[i].lval, y.outputs[i].lval);
       }
-      for (std::size_t i = 0; i < a->inputs.size(); ++i) {
-        if (a->inputs[i].constraint != b->inputs[i].constraint ||
-            a->inputs[i].name != b->inputs[i].name)
+      for (std::size_t i = 0; i < x.inputs.size(); ++i) {
+        if (x.inputs[i].constraint != y.inputs[i].constraint ||
+            x.inputs[i].name != y.inputs[i].name)
           return false;
-        pushExp(a->inputs[i].exp, b->inputs[i].exp);
+        pushExp(x.inputs[i].exp, y.inputs[i].exp);
       }
       return true;
+    }
     }
     return false;
   }
@@ -393,7 +395,7 @@ std::size_t expHashD(const Exp *e, int depth) {
     if (depth > 0) mix(h, expHashD(e->e1, depth - 1));
     break;
   case Exp::SizeOfStr:
-    mix(h, std::hash<std::string>()(e->str));
+    mix(h, std::hash<std::string>()(e->str()));
     break;
   case Exp::UnOp:
     mix(h, static_cast<std::size_t>(e->unop));

@@ -161,7 +161,7 @@ const Exp *mkSizeOfE(Arena &a, const Exp *e1) {
 
 const Exp *mkSizeOfStr(Arena &a, std::string s) {
   Exp *e = newExp(a, Exp::SizeOfStr);
-  e->str = SharedText(s);
+  e->constant.text = SharedText(s);
   return e;
 }
 

@@ -87,7 +87,7 @@ bool looseExpEqual(const Exp *a, const Exp *b) {
   case Exp::AlignOfE:
     return looseExpEqual(a->e1, b->e1);
   case Exp::SizeOfStr:
-    return a->str == b->str;
+    return a->str() == b->str();
   default:
     return true; // sizeof/alignof of a type: types are ignored
   }

@@ -202,9 +202,9 @@ bool UnchangedCheck::instr(const Instr *i) {
       if (!exp(a)) return false;
     return true;
   case Instr::Asm:
-    for (const AsmOutput &o : i->outputs)
+    for (const AsmOutput &o : i->inlineAsm->outputs)
       if (!lval(o.lval)) return false;
-    for (const AsmInput &in : i->inputs)
+    for (const AsmInput &in : i->inlineAsm->inputs)
       if (!exp(in.exp)) return false;
     return true;
   }

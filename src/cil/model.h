@@ -38,22 +38,31 @@ struct Init;
 // File names are interned: a location is three words and compares cheaply.
 std::string_view internFileName(std::string_view name);
 
+// The file comes first so that the two numbers share a word.
 struct Location {
-  int line = -1;
   std::string_view file; // interned, "" for the unknown location
+  int line = -1;
   int byte = -1;
 
+  constexpr Location() = default;
+  constexpr Location(int line, std::string_view file, int byte)
+      : file(file), line(line), byte(byte) {}
+
   bool isUnknown() const { return line == -1 && file.empty() && byte == -1; }
-  friend bool operator==(const Location &, const Location &) = default;
+  // The numbers first: they differ more often and cost less to compare.
+  friend bool operator==(const Location &a, const Location &b) {
+    return a.line == b.line && a.byte == b.byte && a.file == b.file;
+  }
 };
 
 inline const Location locUnknown{};
 
 // ---------------------------------------------------------------- attributes
 
-// Real and Imag are GCC's __real__ and __imag__.
-enum class UnOp { Neg, BNot, LNot, Real, Imag };
-enum class BinOp {
+// Real and Imag are GCC's __real__ and __imag__. The kinds of the small
+// nodes take a byte each: expressions are the bulk of a program's model.
+enum class UnOp : std::uint8_t { Neg, BNot, LNot, Real, Imag };
+enum class BinOp : std::uint8_t {
   PlusA,
   PlusPI,
   IndexPI,
@@ -99,7 +108,7 @@ using Attributes = std::vector<Attribute>;
 
 // ---------------------------------------------------------------- types
 
-enum class IKind {
+enum class IKind : std::uint8_t {
   IChar,
   ISChar,
   IUChar,
@@ -114,7 +123,7 @@ enum class IKind {
   IULongLong
 };
 // The complex kinds are `_Complex` of the three real ones.
-enum class FKind {
+enum class FKind : std::uint8_t {
   FFloat,
   FDouble,
   FLongDouble,
@@ -130,16 +139,27 @@ struct Param {
 };
 
 struct Type {
-  enum Kind { TVoid, TInt, TFloat, TPtr, TArray, TFun, TNamed, TComp, TEnum, TBuiltin_va_list };
+  enum Kind : std::uint8_t {
+    TVoid,
+    TInt,
+    TFloat,
+    TPtr,
+    TArray,
+    TFun,
+    TNamed,
+    TComp,
+    TEnum,
+    TBuiltin_va_list
+  };
   Kind kind;
-  Attributes attrs;
   IKind ikind = IKind::IInt;    // TInt
   FKind fkind = FKind::FDouble; // TFloat
-  const Type *base = nullptr;   // TPtr: pointee; TArray: element; TFun: return type
-  const Exp *length = nullptr;  // TArray: the length, or none
+  bool isVarArg = false;        // TFun
+  Attributes attrs;
+  const Type *base = nullptr;  // TPtr: pointee; TArray: element; TFun: return type
+  const Exp *length = nullptr; // TArray: the length, or none
   // TFun: the parameters; no value means "no prototype" (`int f();`).
   std::optional<std::vector<Param>> params;
-  bool isVarArg = false;        // TFun
   Typeinfo *typeinfo = nullptr; // TNamed
   Compinfo *compinfo = nullptr; // TComp
   Enuminfo *enuminfo = nullptr; // TEnum
@@ -212,17 +232,20 @@ struct Varinfo {
 // program has millions of them, and their arena keeps no record to destroy
 // them.
 struct Constant {
-  enum Kind { CInt64, CStr, CChr, CReal } kind = CInt64;
+  enum Kind : std::uint8_t { CInt64, CStr, CChr, CReal } kind = CInt64;
   IKind ikind = IKind::IInt;
   FKind fkind = FKind::FDouble;
-  long long intValue = 0; // CInt64 (as a 64-bit pattern); CChr: the char
-  // CReal; of a complex kind, the constant is imaginary: realValue times i.
-  double realValue = 0.0;
-  std::optional<SharedText> text; // CInt64/CReal source text; CStr: the bytes (no NUL)
+  // A constant is read by its kind, so the two values share their room.
+  union {
+    long long intValue = 0; // CInt64 (as a 64-bit pattern); CChr: the char
+    // CReal; of a complex kind, the constant is imaginary: realValue times i.
+    double realValue;
+  };
+  OptionalSharedText text; // CInt64/CReal source text; CStr: the bytes (no NUL)
 };
 
 struct Exp {
-  enum Kind {
+  enum Kind : std::uint8_t {
     Const,
     Lval,
     SizeOf,
@@ -243,7 +266,9 @@ struct Exp {
   const Type *type = nullptr;      // SizeOf, AlignOf, CastE; UnOp/BinOp: result type
   const Exp *e1 = nullptr;         // SizeOfE, AlignOfE, CastE, UnOp operand, BinOp left
   const Exp *e2 = nullptr;         // BinOp right
-  SharedText str;                  // SizeOfStr
+
+  // SizeOfStr: the string, kept in the constant's text.
+  SharedText str() const { return *constant.text; }
 };
 static_assert(std::is_trivially_destructible_v<Exp>);
 
@@ -293,17 +318,22 @@ struct AsmInput {
   std::string name = {};
 };
 
-struct Instr {
-  enum Kind { Set, Call, Asm } kind = Set;
-  const cil::Lval *lval = nullptr; // Set: target; Call: result, or none
-  const Exp *exp = nullptr;        // Set: value; Call: the function
-  std::vector<const Exp *> args;   // Call
-  // Asm
+// What only an `asm` instruction has; like an expression, never changed
+// once built.
+struct InlineAsm {
   Attributes attrs;
   std::vector<std::string> templates;
   std::vector<AsmOutput> outputs;
   std::vector<AsmInput> inputs;
   std::vector<std::string> clobbers;
+};
+
+struct Instr {
+  enum Kind : std::uint8_t { Set, Call, Asm } kind = Set;
+  const cil::Lval *lval = nullptr;      // Set: target; Call: result, or none
+  const Exp *exp = nullptr;             // Set: value; Call: the function
+  std::vector<const Exp *> args;        // Call
+  const InlineAsm *inlineAsm = nullptr; // Asm (never null)
   Location loc;
 };
 
@@ -323,7 +353,18 @@ struct Block {
 };
 
 struct Stmt {
-  enum Kind { Instr, Return, Goto, Break, Continue, If, Switch, Loop, Block } kind = Instr;
+  enum Kind : std::uint8_t {
+    Instr,
+    Return,
+    Goto,
+    Break,
+    Continue,
+    If,
+    Switch,
+    Loop,
+    Block
+  } kind = Instr;
+  int sid = -1;
   std::vector<cil::Label> labels;
   std::vector<const cil::Instr *> instrs; // Instr
   const Exp *exp = nullptr;               // Return (none when null), If condition, Switch value
@@ -332,7 +373,6 @@ struct Stmt {
   cil::Block *elseBlock = nullptr;        // If
   std::vector<Stmt *> cases;              // Switch: the statements that carry its labels
   Location loc;                           // all kinds but Instr and Block
-  int sid = -1;
 };
 
 // ---------------------------------------------------------------- functions, globals, files

@@ -172,7 +172,7 @@ Doc pExp(const Exp *e) {
   case Exp::SizeOfE:
     return "sizeof(" + pExp(e->e1) + ")";
   case Exp::SizeOfStr:
-    return "sizeof(\"" + text(escapeString(e->str)) + "\")";
+    return "sizeof(\"" + text(escapeString(e->str())) + "\")";
   case Exp::AlignOf:
     return "__alignof__(" + pTypeAlone(e->type) + ")";
   case Exp::AlignOfE:

@@ -110,7 +110,8 @@ Doc operandName(const std::string &name) {
   return name.empty() ? Doc() : text("[" + name + "] ");
 }
 
-Doc pAsm(const Instr *i) {
+Doc pAsm(const Instr *instr) {
+  const InlineAsm *i = instr->inlineAsm;
   if (printerSettings.msvcMode) {
     Doc d = text("__asm {");
     for (std::size_t k = 0; k < i->templates.size(); ++k)

@@ -6,6 +6,7 @@
 // arena.
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -28,8 +29,31 @@ public:
   }
 
 private:
+  friend class OptionalSharedText;
+  explicit SharedText(const std::string *text) : text_(text) {}
   static const std::string &none();
   const std::string *text_;
+};
+
+// A SharedText or none, in the room of one pointer: constants hold one,
+// and a program has hundreds of thousands of constants.
+class OptionalSharedText {
+public:
+  OptionalSharedText() = default;
+  OptionalSharedText(std::nullopt_t) {}
+  OptionalSharedText(SharedText text) : text_(text.text_) {}
+
+  bool has_value() const { return text_ != nullptr; }
+  explicit operator bool() const { return text_ != nullptr; }
+  SharedText operator*() const { return SharedText(text_); }
+
+  friend bool operator==(OptionalSharedText a, OptionalSharedText b) {
+    if (!a.text_ || !b.text_) return a.text_ == b.text_;
+    return *a == *b;
+  }
+
+private:
+  const std::string *text_ = nullptr;
 };
 
 } // namespace cil

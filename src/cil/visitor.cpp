@@ -418,7 +418,7 @@ const Instr *childrenInstr(CilVisitor &v, const Instr *i) {
   }
   case Instr::Asm: {
     bool changed = false;
-    std::vector<AsmOutput> outputs = i->outputs;
+    std::vector<AsmOutput> outputs = i->inlineAsm->outputs;
     for (auto &o : outputs) {
       const Lval *lv = visitCilLval(v, o.lval);
       if (lv != o.lval) {
@@ -426,7 +426,7 @@ const Instr *childrenInstr(CilVisitor &v, const Instr *i) {
         changed = true;
       }
     }
-    std::vector<AsmInput> inputs = i->inputs;
+    std::vector<AsmInput> inputs = i->inlineAsm->inputs;
     for (auto &in : inputs) {
       const Exp *e = visitCilExpr(v, in.exp);
       if (e != in.exp) {
@@ -435,9 +435,11 @@ const Instr *childrenInstr(CilVisitor &v, const Instr *i) {
       }
     }
     if (!changed) return i;
+    InlineAsm *parts = v.arena.make<InlineAsm>(*i->inlineAsm);
+    parts->outputs = std::move(outputs);
+    parts->inputs = std::move(inputs);
     Instr *r = v.arena.make<Instr>(*i);
-    r->outputs = std::move(outputs);
-    r->inputs = std::move(inputs);
+    r->inlineAsm = parts;
     return r;
   }
   }

@@ -48,8 +48,10 @@ Chunk BodyConverter::convertAsm(const clang::GCCAsmStmt *s) {
   auto *instr = arena.make<cil::Instr>();
   instr->kind = cil::Instr::Asm;
   instr->loc = where;
-  if (s->isVolatile()) cil::addAttribute(instr->attrs, cil::mkAttr("volatile"));
-  instr->templates = templatePieces(conv, s->getAsmString());
+  auto *parts = arena.make<cil::InlineAsm>();
+  instr->inlineAsm = parts;
+  if (s->isVolatile()) cil::addAttribute(parts->attrs, cil::mkAttr("volatile"));
+  parts->templates = templatePieces(conv, s->getAsmString());
   Chunk out;
   for (unsigned i = 0; i < s->getNumOutputs(); ++i) {
     Converted c = convertExp(s->getOutputExpr(i), Action::value());
@@ -59,15 +61,15 @@ Chunk BodyConverter::convertAsm(const clang::GCCAsmStmt *s) {
       lv = c.exp->lval;
     else
       lv = lvalueOf(c.exp, s->getOutputExpr(i));
-    instr->outputs.push_back({s->getOutputConstraint(i).str(), lv, s->getOutputName(i).str()});
+    parts->outputs.push_back({s->getOutputConstraint(i).str(), lv, s->getOutputName(i).str()});
   }
   for (unsigned i = 0; i < s->getNumInputs(); ++i) {
     Converted c = convertExp(s->getInputExpr(i), Action::value());
     out.append(std::move(c.chunk));
-    instr->inputs.push_back({s->getInputConstraint(i).str(), c.exp, s->getInputName(i).str()});
+    parts->inputs.push_back({s->getInputConstraint(i).str(), c.exp, s->getInputName(i).str()});
   }
   for (unsigned i = 0; i < s->getNumClobbers(); ++i)
-    instr->clobbers.push_back(s->getClobber(i).str());
+    parts->clobbers.push_back(s->getClobber(i).str());
   out.addInstr(arena, instr);
   return out;
 }

@@ -254,6 +254,9 @@ public:
   Converter &conv;
   FunctionContext &fc;
   cil::Arena &arena;
+  // The trees of conditions: needed only while a condition is compiled, so
+  // they go with the body's conversion instead of staying in the model.
+  cil::Arena conditionTrees;
 
   // Size expressions of variable-length local arrays (9.6), by declaration.
   std::unordered_map<const clang::Decl *, const cil::Exp *> vlaSizes;

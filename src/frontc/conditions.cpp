@@ -51,7 +51,7 @@ bool castToIntLosesTruth(const cil::Type *t) {
 
 CondExp *BodyConverter::condExp(const clang::Expr *expr) {
   const clang::Expr *e = stripImplicit(expr);
-  auto *ce = arena.make<CondExp>();
+  auto *ce = conditionTrees.make<CondExp>();
   if (const auto *b = llvm::dyn_cast<clang::BinaryOperator>(e);
       b && (b->getOpcode() == clang::BO_LAnd || b->getOpcode() == clang::BO_LOr)) {
     bool isAnd = b->getOpcode() == clang::BO_LAnd;
@@ -251,7 +251,7 @@ Converted BodyConverter::convertConditional(const clang::AbstractConditionalOper
     const cil::Lval *lv = cil::var(arena, tmp);
     Chunk out = std::move(convertExp(whenTrue, Action::set(lv, tresult)).chunk);
     Chunk sb = std::move(convertExp(whenFalse, Action::set(lv, tresult)).chunk);
-    auto *leaf = arena.make<CondExp>();
+    auto *leaf = conditionTrees.make<CondExp>();
     leaf->exp = cil::mkLvalExp(arena, lv);
     out.append(compileCond(leaf, Chunk(), std::move(sb)));
     return finish(std::move(out), cil::mkLvalExp(arena, lv), tresult, action);

@@ -50,7 +50,7 @@ const Ast::Expr *buildExpr(const cil::Exp *e, const cil::Exp *x) {
     return intConstExpr(cal_expr_size(x->e1));
   case cil::Exp::SizeOfStr:
     // The terminating zero byte counts.
-    return intConstExpr(static_cast<long long>(x->str.size()) + 1);
+    return intConstExpr(static_cast<long long>(x->str().size()) + 1);
   case cil::Exp::AlignOf:
     return intConstExpr(cal_type_align(x->type));
   case cil::Exp::AlignOfE:

@@ -101,7 +101,7 @@ std::size_t computeExpHash(const cil::Exp *e) {
   case cil::Exp::AlignOf:
     return combine(h, typeHeadHash(e->type));
   case cil::Exp::SizeOfStr:
-    return combine(h, textHash(e->str));
+    return combine(h, textHash(e->str()));
   case cil::Exp::CastE:
     h = combine(h, typeHeadHash(e->type));
     [[fallthrough]];

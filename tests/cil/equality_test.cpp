@@ -162,10 +162,12 @@ TEST(Equality, CallsAndAsmCompareEveryPart) {
   auto asmStmt = [&](const char *clobber) {
     auto *i = m.a.make<Instr>();
     i->kind = Instr::Asm;
-    i->templates = {"nop"};
-    i->outputs = {{"=r", var(m.a, x)}};
-    i->inputs = {{"r", m.i(1)}};
-    i->clobbers = {clobber};
+    auto *parts = m.a.make<InlineAsm>();
+    parts->templates = {"nop"};
+    parts->outputs = {{"=r", var(m.a, x)}};
+    parts->inputs = {{"r", m.i(1)}};
+    parts->clobbers = {clobber};
+    i->inlineAsm = parts;
     return mkInstrStmt(m.a, {i});
   };
   EXPECT_TRUE(stmtEqual(asmStmt("memory"), asmStmt("memory")));

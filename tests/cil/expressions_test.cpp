@@ -66,8 +66,8 @@ TEST(Constructors, BuildTheNodesAsked) {
   EXPECT_EQ(b->e2->constant.intValue, 2);
   EXPECT_EQ(b->type, longType());
   const Exp *s = mkString(m.a, std::string("a\0b", 3));
-  EXPECT_EQ(s->constant.text->str(), std::string("a\0b", 3));
-  EXPECT_EQ(mkSizeOfStr(m.a, "xy")->str.str(), "xy");
+  EXPECT_EQ((*s->constant.text).str(), std::string("a\0b", 3));
+  EXPECT_EQ(mkSizeOfStr(m.a, "xy")->str().str(), "xy");
 }
 
 TEST(Lvalues, MkMemSimplifiesAsCilDoes) {

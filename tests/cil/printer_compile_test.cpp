@@ -219,11 +219,13 @@ void buildEverything(Model &m) {
   Stmt *ifElse = m.iff(m.v(q), {m.gotoStmt(label)}, {m.gotoStmt(cilLabel)}, 40);
   Instr *asmI = m.a.make<Instr>();
   asmI->kind = Instr::Asm;
-  asmI->attrs = Model::attrs({"volatile"});
-  asmI->templates = {"movl %1, %0"};
-  asmI->outputs = {{"=r", iLv}};
-  asmI->inputs = {{"r", I()}};
-  asmI->clobbers = {"cc"};
+  InlineAsm *parts = m.a.make<InlineAsm>();
+  parts->attrs = Model::attrs({"volatile"});
+  parts->templates = {"movl %1, %0"};
+  parts->outputs = {{"=r", iLv}};
+  parts->inputs = {{"r", I()}};
+  parts->clobbers = {"cc"};
+  asmI->inlineAsm = parts;
   asmI->loc = m.at(41);
   Stmt *calls = m.instrs({
       m.call(var(m.a, i), m.v(sumV), {m.n(2), m.n(3), m.n(4)}, 41),

@@ -297,17 +297,21 @@ TEST_F(NodePrinterTest, Calls) {
 TEST_F(NodePrinterTest, InlineAsm) {
   Instr *i = m.a.make<Instr>();
   i->kind = Instr::Asm;
-  i->attrs = Model::attrs({"volatile"});
-  i->templates = {"addl %2, %0"};
-  i->outputs = {{"=r", var(m.a, a)}};
-  i->inputs = {{"0", A()}, {"g", B()}};
-  i->clobbers = {"cc"};
+  InlineAsm *parts = m.a.make<InlineAsm>();
+  parts->attrs = Model::attrs({"volatile"});
+  parts->templates = {"addl %2, %0"};
+  parts->outputs = {{"=r", var(m.a, a)}};
+  parts->inputs = {{"0", A()}, {"g", B()}};
+  parts->clobbers = {"cc"};
+  i->inlineAsm = parts;
   EXPECT_EQ(d_instr(i),
             "__asm__  volatile   (\"addl %2, %0\": \"=r\" (a): \"0\" (a), \"g\" (b): \"cc\");");
   Instr *j = m.a.make<Instr>();
   j->kind = Instr::Asm;
-  j->templates = {""};
-  j->clobbers = {"memory"};
+  InlineAsm *bare = m.a.make<InlineAsm>();
+  bare->templates = {""};
+  bare->clobbers = {"memory"};
+  j->inlineAsm = bare;
   EXPECT_EQ(d_instr(j), "__asm__  (\"\": : : \"memory\");");
 }
 

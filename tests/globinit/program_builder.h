@@ -154,7 +154,7 @@ inline std::string describe(const cil::Exp *e) {
   switch (e->kind) {
   case cil::Exp::Const:
     if (e->constant.kind == cil::Constant::CStr)
-      return "\"" + (e->constant.text ? e->constant.text->str() : std::string()) + "\"";
+      return "\"" + (e->constant.text ? (*e->constant.text).str() : std::string()) + "\"";
     return std::to_string(e->constant.intValue);
   case cil::Exp::Lval:
   case cil::Exp::StartOf:

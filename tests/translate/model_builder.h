@@ -128,7 +128,9 @@ public:
   const cil::Instr *asmInstr() {
     cil::Instr *i = a.make<cil::Instr>();
     i->kind = cil::Instr::Asm;
-    i->templates = {"nop"};
+    auto *parts = a.make<cil::InlineAsm>();
+    parts->templates = {"nop"};
+    i->inlineAsm = parts;
     i->loc = next();
     return i;
   }

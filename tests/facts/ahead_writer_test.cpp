@@ -9,18 +9,9 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+#include "capture.h"
 
-std::string capture(const std::function<void(std::FILE *)> &write) {
-  char *data = nullptr;
-  std::size_t size = 0;
-  std::FILE *channel = open_memstream(&data, &size);
-  write(channel);
-  std::fclose(channel);
-  std::string text(data, size);
-  std::free(data);
-  return text;
-}
+namespace {
 
 // Places the records of `functions` functions, each with a few variables,
 // statements and expressions, calling `afterEach` after each function as the

@@ -10,19 +10,9 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+#include "capture.h"
 
-// Everything `write` sends to a channel, as one string.
-std::string capture(const std::function<void(std::FILE *)> &write) {
-  char *data = nullptr;
-  std::size_t size = 0;
-  std::FILE *channel = open_memstream(&data, &size);
-  write(channel);
-  std::fclose(channel);
-  std::string text(data, size);
-  std::free(data);
-  return text;
-}
+namespace {
 
 // Builds records with chosen ids, so that the expected text does not depend
 // on how many records other tests have made.
@@ -254,7 +244,7 @@ TEST(PrintVar, NamesAreBareUnlessTheyNeedQuotes) {
     std::string written;
   };
   const Case cases[] = {
-      {"global_g", "global_g"}, {"Next", "'Next'"}, {"_tmp", "'_tmp'"},
+      {"global_g", "global_g"}, {"Next", "'Next'"},   {"_tmp", "'_tmp'"},
       {"fn_a$b", "'fn_a$b'"},   {"it's", "'it\\'s'"}, {"a\\b", "'a\\\\b'"},
   };
   for (const Case &c : cases) {

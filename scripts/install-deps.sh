@@ -7,7 +7,7 @@ packages=(
   cmake ninja-build g++ libgtest-dev clang-format
   libclang-cpp19-dev llvm-19-dev libclang-19-dev libclang-common-19-dev clang-19
   libc6-dev-i386 gcc-multilib qemu-user csmith libcsmith-dev swi-prolog-nox
-  libjemalloc-dev libclang-rt-19-dev bear
+  libjemalloc-dev libclang-rt-19-dev bear zlib1g-dev
 )
 
 missing=()

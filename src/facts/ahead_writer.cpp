@@ -17,8 +17,6 @@ namespace {
 
 // Records handed over at once: few handovers, and the thread starts early.
 constexpr std::size_t batchRecords = 4096;
-// The funcs' text is written in pieces of this size.
-constexpr std::size_t writeSize = std::size_t{1} << 16;
 
 // The records of one handover, oldest first.
 struct Batch {
@@ -163,18 +161,12 @@ void AheadWriter::dump(std::FILE *out, const Ast::Module &module) {
   s.stop(true);
   if (s.failure) std::rethrow_exception(s.failure);
 
-  std::string text;
-  appendProgClause(text, module);
-  text += '\n';
-  for (const Ast::Fun &fun : module.funs) {
-    appendFunClause(text, fun);
-    if (text.size() >= writeSize) {
-      std::fwrite(text.data(), 1, text.size(), out);
-      text.clear();
-    }
-  }
-  text += '\n';
-  std::fwrite(text.data(), 1, text.size(), out);
+  std::string prog;
+  appendProgClause(prog, module);
+  std::fwrite(prog.data(), 1, prog.size(), out);
+  std::fputc('\n', out);
+  writeFunClauses(out, module);
+  std::fputc('\n', out);
   writePieces(out, s.stmtText);
   std::fputc('\n', out);
   writePieces(out, s.exprText);

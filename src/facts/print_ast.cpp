@@ -342,28 +342,32 @@ void appendVarClause(std::string &clause, const Ast::Var &var) {
   clause += ").\n";
 }
 
+namespace {
+
+template <class Record>
+void printOne(std::FILE *out, const Record &record, void (*append)(std::string &, const Record &)) {
+  std::string &clause = clauseBuffer();
+  append(clause, record);
+  writeText(out, clause);
+}
+
+} // namespace
+
 void print_fun(std::FILE *out, const Ast::Fun &fun) {
-  std::string &clause = clauseBuffer();
-  appendFunClause(clause, fun);
-  writeText(out, clause);
+  printOne(out, fun, appendFunClause);
 }
-
 void print_stmt(std::FILE *out, const Ast::Stmt &stmt) {
-  std::string &clause = clauseBuffer();
-  appendStmtClause(clause, stmt);
-  writeText(out, clause);
+  printOne(out, stmt, appendStmtClause);
 }
-
 void print_expr(std::FILE *out, const Ast::Expr &expr) {
-  std::string &clause = clauseBuffer();
-  appendExprClause(clause, expr);
-  writeText(out, clause);
+  printOne(out, expr, appendExprClause);
+}
+void print_var(std::FILE *out, const Ast::Var &var) {
+  printOne(out, var, appendVarClause);
 }
 
-void print_var(std::FILE *out, const Ast::Var &var) {
-  std::string &clause = clauseBuffer();
-  appendVarClause(clause, var);
-  writeText(out, clause);
+void writeFunClauses(std::FILE *out, const Ast::Module &module) {
+  printGroup(out, module.funs, appendFunClause);
 }
 
 void dumpModule(std::FILE *out, const Ast::Module &module) {
@@ -371,7 +375,7 @@ void dumpModule(std::FILE *out, const Ast::Module &module) {
   appendProgClause(prog, module);
   writeText(out, prog);
   std::fputc('\n', out);
-  printGroup(out, module.funs, appendFunClause);
+  writeFunClauses(out, module);
   std::fputc('\n', out);
   printGroup(out, module.stmts, appendStmtClause);
   std::fputc('\n', out);

@@ -25,6 +25,9 @@ void appendStmtClause(std::string &clause, const Ast::Stmt &stmt);
 void appendExprClause(std::string &clause, const Ast::Expr &expr);
 void appendVarClause(std::string &clause, const Ast::Var &var);
 
+// The func clauses of `module`, written in large pieces.
+void writeFunClauses(std::FILE *out, const Ast::Module &module);
+
 void print_fun(std::FILE *out, const Ast::Fun &fun);
 void print_stmt(std::FILE *out, const Ast::Stmt &stmt);
 void print_expr(std::FILE *out, const Ast::Expr &expr);

@@ -139,10 +139,13 @@ std::string_view globalName(const Global *g) {
 
 // Marks everything reachable. Work lists instead of recursion: a long chain
 // of functions or structs calling or pointing to each other must not
-// deepen the stack.
-class Marker : public CilVisitor {
+// deepen the stack. A walk of its own rather than the generic visitor: it
+// only reads (but for the formals, as a visit of a function does) and
+// reaches what the visitor would: variable uses, types, attribute
+// parameters, and the expressions that hold them.
+class Marker {
 public:
-  Marker(Arena &arena, const File &file) : CilVisitor(arena) {
+  Marker(Arena &arena, const File &file) : arena_(arena) {
     for (Global *g : file.globals) {
       std::string_view name = globalName(g);
       if (!name.empty()) byName_[name].push_back(g);
@@ -156,15 +159,22 @@ public:
 
   bool nameMarked(std::string_view name) const { return markedNames_.count(name) != 0; }
 
-  VisitAction<Varinfo *> vvrbl(Varinfo *v) override {
+private:
+  Arena &arena_;
+  std::unordered_map<std::string_view, std::vector<Global *>> byName_;
+  std::unordered_set<std::string_view> markedNames_;
+  std::unordered_set<const Global *> visitedGlobals_;
+  std::unordered_set<const void *> seen_; // typeinfos, compinfos, enuminfos
+  std::vector<Global *> pending_;
+  std::vector<Typeinfo *> typeinfos_;
+  std::vector<Compinfo *> compinfos_;
+
+  void markVariable(Varinfo *v) {
     if (v->vglob) markName(v->vname);
     v->vreferenced = true;
-    return VisitAction<Varinfo *>::skipChildren();
   }
 
-  // Walks types without rebuilding them (the visitor would copy every
-  // pointer type it passes).
-  VisitAction<const Type *> vtype(const Type *t) override {
+  void markType(const Type *t) {
     switch (t->kind) {
     case Type::TNamed:
       markTypeinfo(t->typeinfo);
@@ -176,25 +186,183 @@ public:
       markEnum(t->enuminfo);
       break;
     case Type::TPtr:
-      visitCilType(*this, t->base);
+      markType(t->base);
       break;
     case Type::TArray:
-      visitCilType(*this, t->base);
-      if (t->length) visitCilExpr(*this, t->length);
+      markType(t->base);
+      if (t->length) markExp(t->length);
       break;
     case Type::TFun:
-      visitCilType(*this, t->base);
+      markType(t->base);
       if (t->params)
         for (const Param &p : *t->params) {
-          visitCilType(*this, p.type);
-          visitAttributes(p.attrs);
+          markType(p.type);
+          markAttributes(p.attrs);
         }
       break;
     default:
       break;
     }
-    visitAttributes(t->attrs);
-    return VisitAction<const Type *>::skipChildren();
+    markAttributes(t->attrs);
+  }
+
+  // Only the types inside sizeof/__alignof__ are reached.
+  void markAttrParam(const AttrParam *p) {
+    switch (p->kind) {
+    case AttrParam::ASizeOf:
+    case AttrParam::AAlignOf:
+      markType(p->type);
+      return;
+    case AttrParam::ACons:
+    case AttrParam::ASizeOfE:
+    case AttrParam::AAlignOfE:
+    case AttrParam::AUnOp:
+    case AttrParam::ABinOp:
+      for (const AttrParam *q : p->params)
+        markAttrParam(q);
+      return;
+    case AttrParam::AInt:
+    case AttrParam::AStr:
+      return;
+    }
+  }
+
+  void markAttributes(const Attributes &attrs) {
+    for (const Attribute &a : attrs)
+      for (const AttrParam *p : a.params)
+        markAttrParam(p);
+  }
+
+  void markExp(const Exp *e) {
+    switch (e->kind) {
+    case Exp::Const:
+    case Exp::SizeOfStr:
+      return;
+    case Exp::SizeOf:
+    case Exp::AlignOf:
+      markType(e->type);
+      return;
+    case Exp::SizeOfE:
+    case Exp::AlignOfE:
+      markExp(e->e1);
+      return;
+    case Exp::Lval:
+    case Exp::AddrOf:
+    case Exp::StartOf:
+      markLval(e->lval);
+      return;
+    case Exp::UnOp:
+    case Exp::CastE:
+      markExp(e->e1);
+      markType(e->type);
+      return;
+    case Exp::BinOp:
+      markExp(e->e1);
+      markExp(e->e2);
+      markType(e->type);
+      return;
+    }
+  }
+
+  void markOffset(const Offset *o) {
+    for (; o->kind != Offset::NoOffset; o = o->next)
+      if (o->kind == Offset::Index) markExp(o->index);
+  }
+
+  void markLval(const Lval *lv) {
+    if (lv->host == Lval::Var)
+      markVariable(lv->var);
+    else
+      markExp(lv->mem);
+    markOffset(lv->offset);
+  }
+
+  void markInit(const Init *i) {
+    if (i->kind == Init::SingleInit) {
+      markExp(i->exp);
+      return;
+    }
+    markType(i->type);
+    for (const InitEntry &entry : i->entries) {
+      markOffset(entry.offset);
+      markInit(entry.init);
+    }
+  }
+
+  void markInstr(const Instr *i) {
+    switch (i->kind) {
+    case Instr::Set:
+      markLval(i->lval);
+      markExp(i->exp);
+      return;
+    case Instr::Call:
+      if (i->lval) markLval(i->lval);
+      markExp(i->exp);
+      for (const Exp *a : i->args)
+        markExp(a);
+      return;
+    case Instr::Asm:
+      for (const AsmOutput &o : i->inlineAsm->outputs)
+        markLval(o.lval);
+      for (const AsmInput &in : i->inlineAsm->inputs)
+        markExp(in.exp);
+      return;
+    }
+  }
+
+  void markBlock(const Block *b) {
+    for (const Stmt *s : b->bstmts)
+      markStmt(s);
+  }
+
+  void markStmt(const Stmt *s) {
+    switch (s->kind) {
+    case Stmt::Break:
+    case Stmt::Continue:
+    case Stmt::Goto:
+      break;
+    case Stmt::Return:
+      if (s->exp) markExp(s->exp);
+      break;
+    case Stmt::Loop:
+    case Stmt::Block:
+      markBlock(s->body);
+      break;
+    case Stmt::If:
+      markExp(s->exp);
+      markBlock(s->body);
+      markBlock(s->elseBlock);
+      break;
+    case Stmt::Switch:
+      markExp(s->exp);
+      markBlock(s->body);
+      break;
+    case Stmt::Instr:
+      for (const Instr *i : s->instrs)
+        markInstr(i);
+      break;
+    }
+    for (const Label &l : s->labels)
+      if (l.kind == Label::Case) markExp(l.exp);
+  }
+
+  void markVarDecl(const Varinfo *v) {
+    markType(v->vtype);
+    markAttributes(v->vattr);
+  }
+
+  void markFunction(Fundec *f, const Location &loc) {
+    markVarDecl(f->svar);
+    for (const Varinfo *local : f->slocals)
+      markVarDecl(local);
+    for (const Varinfo *formal : f->sformals)
+      markVarDecl(formal);
+    // A visit of the function ends its type with the formals; so does this.
+    Location saved = currentLoc;
+    currentLoc = loc;
+    setFormals(arena_, f);
+    currentLoc = saved;
+    markBlock(f->sbody);
   }
 
   void markTypeinfo(Typeinfo *ti) {
@@ -214,23 +382,10 @@ public:
   void markEnum(Enuminfo *e) {
     if (!seen_.insert(e).second) return;
     e->ereferenced = true;
-    visitAttributes(e->eattr);
+    markAttributes(e->eattr);
     // Item values may name types (casts, sizeof) that must stay defined.
     for (const EnumItem &item : e->eitems)
-      if (item.value) visitCilExpr(*this, item.value);
-  }
-
-private:
-  std::unordered_map<std::string_view, std::vector<Global *>> byName_;
-  std::unordered_set<std::string_view> markedNames_;
-  std::unordered_set<const Global *> visitedGlobals_;
-  std::unordered_set<const void *> seen_; // typeinfos, compinfos, enuminfos
-  std::vector<Global *> pending_;
-  std::vector<Typeinfo *> typeinfos_;
-  std::vector<Compinfo *> compinfos_;
-
-  void visitAttributes(const Attributes &attrs) {
-    if (!attrs.empty()) visitCilAttributes(*this, attrs);
+      if (item.value) markExp(item.value);
   }
 
   void markName(std::string_view name) {
@@ -248,15 +403,15 @@ private:
       } else if (!typeinfos_.empty()) {
         Typeinfo *ti = typeinfos_.back();
         typeinfos_.pop_back();
-        visitCilType(*this, ti->ttype);
+        markType(ti->ttype);
       } else if (!compinfos_.empty()) {
         Compinfo *ci = compinfos_.back();
         compinfos_.pop_back();
         for (const Fieldinfo *f : ci->cfields) {
-          visitCilType(*this, f->ftype);
-          visitAttributes(f->fattr);
+          markType(f->ftype);
+          markAttributes(f->fattr);
         }
-        visitAttributes(ci->cattr);
+        markAttributes(ci->cattr);
       } else {
         return;
       }
@@ -281,15 +436,17 @@ private:
     case Global::GVarDecl:
       g->varinfo->vreferenced = true;
       markName(g->varinfo->vname);
-      break;
+      markVarDecl(g->varinfo);
+      if (g->kind == Global::GVar && g->init) markInit(g->init);
+      return;
     case Global::GFun:
       g->fundec->svar->vreferenced = true;
       markName(g->fundec->svar->vname);
-      break;
+      markFunction(g->fundec, g->loc);
+      return;
     default:
       return;
     }
-    visitCilGlobal(*this, g);
   }
 };
 

@@ -29,6 +29,16 @@ void compactBody(cil::Block &body) {
   }
 }
 
+// Marks the statements of the current body as settled for the extent of
+// its translation, however it ends.
+class StatementsSettled {
+public:
+  StatementsSettled() { state().statementsSettled = true; }
+  ~StatementsSettled() { state().statementsSettled = false; }
+  StatementsSettled(const StatementsSettled &) = delete;
+  StatementsSettled &operator=(const StatementsSettled &) = delete;
+};
+
 // Where prepareCFG puts its nodes when a function is translated outside
 // doFile: they become part of the program, so they live as long as it may.
 cil::Arena &programNodesOutsideAFile() {
@@ -119,7 +129,10 @@ Ast::Fun *transFun(cil::Fundec *d, const cil::Location &loc) {
     Detail::var(fun->locals.back(), x);
   }
   compactBody(*d->sbody);
-  fun->entry = transBlock(*d->sbody);
+  {
+    StatementsSettled settled;
+    fun->entry = transBlock(*d->sbody);
+  }
   if (isEntryPoint) st.currentModule->entry = fun->entry;
   return fun;
 }

@@ -77,6 +77,10 @@ struct TranslationState {
   std::vector<const cil::Stmt *> gotoTargetsUnderWay;
   std::unordered_map<const cil::Stmt *, std::pair<int, int>> stmtSpans;
   const cil::Fundec *spansOf = nullptr;
+  // Set while a body that compactBody has compacted is translated: its
+  // statements then do not change (compacting a block again changes
+  // nothing), and a statement's hash at its lookup serves for its binding.
+  bool statementsSettled = false;
   // Cached whole-node hashes of expressions and lvalues (see expValueHash).
   NodeHashCache nodeHashes;
   // Nodes the translator builds itself (loop conditions, loop bodies); they

@@ -11,6 +11,8 @@ namespace CilToAst {
 
 namespace {
 
+const Ast::Stmt *transStmt(cil::Stmt *s, std::size_t hash);
+
 const char *const kUnpreparedMessage =
     "transStmt: cannot be called on functions with break, continue or switch statements, Use "
     "prepareCFG first to remove them.";
@@ -119,7 +121,8 @@ public:
 // inside it or from elsewhere.
 const Ast::Stmt *gotoTarget(cil::Stmt *t) {
   TranslationState &st = state();
-  if (!st.stmtMemo.find(t)) {
+  const std::size_t hash = stmtValueHash(t);
+  if (!st.stmtMemo.find(t, hash)) {
     auto pending = st.landingsUnderWay.find(t);
     if (pending != st.landingsUnderWay.end()) return pending->second;
     if (st.stmtsUnderWay.contains(t) || enclosesAGotoTargetUnderWay(st, t)) {
@@ -129,7 +132,7 @@ const Ast::Stmt *gotoTarget(cil::Stmt *t) {
     }
   }
   GotoTargetUnderWay underWay(t);
-  const Ast::Stmt *target = transStmt(t);
+  const Ast::Stmt *target = transStmt(t, hash);
   if (st.landings.empty()) return target;
   auto landing = st.landings.find(target);
   return landing == st.landings.end() ? target : landing->second;
@@ -209,6 +212,32 @@ const Ast::Stmt *buildStmt(cil::Stmt *s) {
   throw Failure(kUnpreparedMessage);
 }
 
+// `hash` is the statement's hash before its translation; a block of it
+// that was not compacted yet changes it.
+const Ast::Stmt *transStmt(cil::Stmt *s, std::size_t hash) {
+  TranslationState &st = state();
+  if (tracing()) traceStmt(s);
+  if (const Ast::Stmt *found = st.stmtMemo.find(s, hash)) {
+    if (tracing()) traceFoundStmt(s);
+    Detail::stmtPlace(found, s);
+    return found;
+  }
+  try {
+    if (st.stmtsUnderWay.contains(s)) reportStmtIntoTranslation(s);
+    UnderWay underWay(s);
+    const Ast::Stmt *result = buildStmt(s);
+    // Gotos inside it asked for a landing: its block places it before it.
+    if (!st.landingsUnderWay.empty())
+      if (auto landing = st.landingsUnderWay.extract(s))
+        st.landings.try_emplace(result, landing.mapped());
+    st.stmtMemo.insert(s, result, st.statementsSettled ? hash : stmtValueHash(s));
+    Detail::stmtPlace(result, s);
+    return result;
+  } catch (...) {
+    reportStmtFailure();
+  }
+}
+
 } // namespace
 
 const Ast::Stmt *transBlock(cil::Block &b) {
@@ -232,27 +261,7 @@ const Ast::Stmt *transBlock(cil::Block &b) {
 }
 
 const Ast::Stmt *transStmt(cil::Stmt *s) {
-  TranslationState &st = state();
-  if (tracing()) traceStmt(s);
-  if (const Ast::Stmt *found = st.stmtMemo.find(s)) {
-    if (tracing()) traceFoundStmt(s);
-    Detail::stmtPlace(found, s);
-    return found;
-  }
-  try {
-    if (st.stmtsUnderWay.contains(s)) reportStmtIntoTranslation(s);
-    UnderWay underWay(s);
-    const Ast::Stmt *result = buildStmt(s);
-    // Gotos inside it asked for a landing: its block places it before it.
-    if (!st.landingsUnderWay.empty())
-      if (auto landing = st.landingsUnderWay.extract(s))
-        st.landings.try_emplace(result, landing.mapped());
-    st.stmtMemo.insert(s, result);
-    Detail::stmtPlace(result, s);
-    return result;
-  } catch (...) {
-    reportStmtFailure();
-  }
+  return transStmt(s, stmtValueHash(s));
 }
 
 const Ast::Stmt *transInstr(const cil::Instr *i) {

@@ -293,6 +293,12 @@ public:
 private:
   ParsedUnit &unit_;
   size_t nextPragma_ = 0;
+  // The last file whose locations took the short way (no #line in it) and
+  // its interned name.
+  clang::FileID plainFile_;
+  std::string_view plainFileName_;
+
+  cil::Location presumedLocation(clang::SourceLocation loc);
 
   std::unordered_map<const clang::Decl *, cil::Varinfo *> varinfos_;
   std::unordered_map<const clang::Decl *, cil::Compinfo *> compinfos_;

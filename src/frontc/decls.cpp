@@ -17,8 +17,31 @@ Converter::Converter(ParsedUnit &unit, cil::File &file)
     : ctx(unit.context()), sm(unit.context().getSourceManager()), file(file), arena(*file.arena),
       unit_(unit) {}
 
+// The line of an expansion point in a file without line markers is its
+// line in the file: a search in the file's line table, without the presumed
+// location's column and file name (the most frequent question of the
+// conversion).
 cil::Location Converter::location(clang::SourceLocation loc) {
   if (loc.isInvalid()) return cil::locUnknown;
+  auto [fid, offset] = sm.getDecomposedExpansionLoc(loc);
+  if (fid != plainFile_ || fid.isInvalid()) {
+    bool invalid = false;
+    const clang::SrcMgr::SLocEntry &entry = sm.getSLocEntry(fid, &invalid);
+    if (invalid || !entry.isFile() || entry.getFile().hasLineDirectives())
+      return presumedLocation(loc);
+    cil::Location first = presumedLocation(loc);
+    if (first.file.empty()) return first;
+    plainFile_ = fid;
+    plainFileName_ = first.file;
+    return first;
+  }
+  bool invalid = false;
+  unsigned line = sm.getLineNumber(fid, offset, &invalid);
+  if (invalid) return cil::locUnknown;
+  return {static_cast<int>(line), plainFileName_, static_cast<int>(offset)};
+}
+
+cil::Location Converter::presumedLocation(clang::SourceLocation loc) {
   clang::SourceLocation expansion = sm.getExpansionLoc(loc);
   clang::PresumedLoc presumed = sm.getPresumedLoc(expansion);
   if (presumed.isInvalid()) return cil::locUnknown;

@@ -8,10 +8,13 @@
 
 #include <clang/AST/Expr.h>
 #include <clang/AST/ExprCXX.h>
+#include <clang/Basic/CharInfo.h>
 #include <clang/Lex/Lexer.h>
 #include <llvm/ADT/APFloat.h>
 
 #include <cctype>
+#include <cstring>
+#include <span>
 
 namespace Frontc {
 
@@ -125,11 +128,58 @@ const cil::Exp *Converter::sizedOperand(const cil::Exp *e) {
                      cil::kinteger(arena, cil::IKind::IInt, e->constant.intValue));
 }
 
+namespace {
+
+// The spelling of a number token. Most are plain characters of their
+// buffer, read directly; the lexer spells the others (line splices, digit
+// separators, exponent signs, characters beyond ASCII).
+llvm::StringRef numberSpelling(clang::SourceLocation at, llvm::SmallVectorImpl<char> &buffer,
+                               const clang::SourceManager &sm, const clang::LangOptions &lang,
+                               bool *invalid) {
+  bool noData = at.isInvalid();
+  const char *start = noData ? nullptr : sm.getCharacterData(at, &noData);
+  if (!noData && clang::isDigit(*start)) {
+    const char *p = start;
+    while (clang::isAsciiIdentifierContinue(*p) || *p == '.')
+      ++p;
+    const char next = *p;
+    const bool exponentSign = (next == '+' || next == '-') && std::strchr("eEpP", p[-1]);
+    if (next != '\\' && next != '?' && next != '\'' && clang::isASCII(next) && !exponentSign) {
+      *invalid = false;
+      return {start, static_cast<std::size_t>(p - start)};
+    }
+  }
+  return clang::Lexer::getSpelling(at, buffer, sm, lang, invalid);
+}
+
+// The kinds a literal may take, in order, by its suffix and base.
+using IntegerKinds = std::span<const cil::IKind>;
+
+IntegerKinds literalCandidates(bool isUnsigned, int longs, bool octalOrHex) {
+  using K = cil::IKind;
+  static constexpr K kUnsigned[] = {K::IUInt, K::IULongLong};
+  static constexpr K kUnsignedLong[] = {K::IULong, K::IULongLong};
+  static constexpr K kUnsignedLongLong[] = {K::IULongLong};
+  static constexpr K kIntBased[] = {K::IInt, K::IUInt, K::ILongLong, K::IULongLong};
+  static constexpr K kInt[] = {K::IInt, K::ILongLong, K::IULongLong};
+  static constexpr K kLongBased[] = {K::ILong, K::IULong, K::ILongLong, K::IULongLong};
+  static constexpr K kLong[] = {K::ILong, K::ILongLong, K::IULongLong};
+  static constexpr K kLongLong[] = {K::ILongLong, K::IULongLong};
+  if (isUnsigned && longs == 0) return kUnsigned;
+  if (isUnsigned && longs == 1) return kUnsignedLong;
+  if (isUnsigned) return kUnsignedLongLong;
+  if (longs == 0) return octalOrHex ? IntegerKinds(kIntBased) : IntegerKinds(kInt);
+  if (longs == 1) return octalOrHex ? IntegerKinds(kLongBased) : IntegerKinds(kLong);
+  return kLongLong;
+}
+
+} // namespace
+
 const cil::Exp *Converter::integerLiteral(const clang::IntegerLiteral *lit) {
   llvm::SmallString<32> buffer;
   bool invalid = false;
-  llvm::StringRef spelling = clang::Lexer::getSpelling(sm.getSpellingLoc(lit->getLocation()),
-                                                       buffer, sm, ctx.getLangOpts(), &invalid);
+  llvm::StringRef spelling = numberSpelling(sm.getSpellingLoc(lit->getLocation()), buffer, sm,
+                                            ctx.getLangOpts(), &invalid);
   unsigned long long value = lit->getValue().getZExtValue();
   bool octalOrHex = !invalid && !spelling.empty() && spelling[0] == '0';
   int longs = 0;
@@ -151,22 +201,7 @@ const cil::Exp *Converter::integerLiteral(const clang::IntegerLiteral *lit) {
   auto fitsUnsigned32 = value < (1ULL << 32);
   auto fitsSigned64 = value < (1ULL << 63);
   using K = cil::IKind;
-  std::vector<K> candidates;
-  if (isUnsigned && longs == 0)
-    candidates = {K::IUInt, K::IULongLong};
-  else if (isUnsigned && longs == 1)
-    candidates = {K::IULong, K::IULongLong};
-  else if (isUnsigned)
-    candidates = {K::IULongLong};
-  else if (longs == 0)
-    candidates = octalOrHex ? std::vector<K>{K::IInt, K::IUInt, K::ILongLong, K::IULongLong}
-                            : std::vector<K>{K::IInt, K::ILongLong, K::IULongLong};
-  else if (longs == 1)
-    candidates = octalOrHex ? std::vector<K>{K::ILong, K::IULong, K::ILongLong, K::IULongLong}
-                            : std::vector<K>{K::ILong, K::ILongLong, K::IULongLong};
-  else
-    candidates = octalOrHex ? std::vector<K>{K::ILongLong, K::IULongLong}
-                            : std::vector<K>{K::ILongLong, K::IULongLong};
+  const IntegerKinds candidates = literalCandidates(isUnsigned, longs, octalOrHex);
   for (K k : candidates) {
     bool fits = false;
     switch (k) {

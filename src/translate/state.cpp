@@ -303,10 +303,7 @@ TranslationState::TranslationState()
   localVars.reserve(113);
 }
 
-TranslationState &state() {
-  static TranslationState theState;
-  return theState;
-}
+TranslationState theTranslationState;
 
 Ast::Module &beginModule() {
   TranslationState &st = state();

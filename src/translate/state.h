@@ -92,7 +92,12 @@ struct TranslationState {
   TranslationState();
 };
 
-TranslationState &state();
+// The one translation state; asked for at nearly every node, so reached
+// without the guard of a function's static.
+extern TranslationState theTranslationState;
+inline TranslationState &state() {
+  return theTranslationState;
+}
 
 // Placing of records: each is put on its list of the current Module at once.
 const Ast::Expr *placeExpr(Ast::ExprKind kind);

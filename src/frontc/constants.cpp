@@ -130,28 +130,6 @@ const cil::Exp *Converter::sizedOperand(const cil::Exp *e) {
 
 namespace {
 
-// The spelling of a number token. Most are plain characters of their
-// buffer, read directly; the lexer spells the others (line splices, digit
-// separators, exponent signs, characters beyond ASCII).
-llvm::StringRef numberSpelling(clang::SourceLocation at, llvm::SmallVectorImpl<char> &buffer,
-                               const clang::SourceManager &sm, const clang::LangOptions &lang,
-                               bool *invalid) {
-  bool noData = at.isInvalid();
-  const char *start = noData ? nullptr : sm.getCharacterData(at, &noData);
-  if (!noData && clang::isDigit(*start)) {
-    const char *p = start;
-    while (clang::isAsciiIdentifierContinue(*p) || *p == '.')
-      ++p;
-    const char next = *p;
-    const bool exponentSign = (next == '+' || next == '-') && std::strchr("eEpP", p[-1]);
-    if (next != '\\' && next != '?' && next != '\'' && clang::isASCII(next) && !exponentSign) {
-      *invalid = false;
-      return {start, static_cast<std::size_t>(p - start)};
-    }
-  }
-  return clang::Lexer::getSpelling(at, buffer, sm, lang, invalid);
-}
-
 // The kinds a literal may take, in order, by its suffix and base.
 using IntegerKinds = std::span<const cil::IKind>;
 
@@ -175,11 +153,45 @@ IntegerKinds literalCandidates(bool isUnsigned, int longs, bool octalOrHex) {
 
 } // namespace
 
+// The spelling of a number token. Most are plain characters of their
+// buffer, read directly; the lexer spells the others (line splices, digit
+// separators, exponent signs, characters beyond ASCII).
+llvm::StringRef Converter::numberSpelling(clang::SourceLocation at,
+                                          llvm::SmallVectorImpl<char> &buffer, bool *invalid) {
+  const char *start = at.isValid() ? characterData(at) : nullptr;
+  if (start && clang::isDigit(*start)) {
+    const char *p = start;
+    while (clang::isAsciiIdentifierContinue(*p) || *p == '.')
+      ++p;
+    const char next = *p;
+    const bool exponentSign = (next == '+' || next == '-') && std::strchr("eEpP", p[-1]);
+    if (next != '\\' && next != '?' && next != '\'' && clang::isASCII(next) && !exponentSign) {
+      *invalid = false;
+      return {start, static_cast<std::size_t>(p - start)};
+    }
+  }
+  return clang::Lexer::getSpelling(at, buffer, sm, ctx.getLangOpts(), invalid);
+}
+
+// Literals in a row mostly come from one file: its buffer is kept.
+const char *Converter::characterData(clang::SourceLocation at) {
+  auto [fid, offset] = sm.getDecomposedLoc(at);
+  if (fid != spelledFile_ || fid.isInvalid()) {
+    bool invalid = false;
+    llvm::StringRef data = sm.getBufferData(fid, &invalid);
+    if (invalid) return nullptr;
+    spelledFile_ = fid;
+    spelledData_ = data;
+  }
+  // Buffers end with a null character, which ends every token.
+  return offset <= spelledData_.size() ? spelledData_.data() + offset : nullptr;
+}
+
 const cil::Exp *Converter::integerLiteral(const clang::IntegerLiteral *lit) {
   llvm::SmallString<32> buffer;
   bool invalid = false;
-  llvm::StringRef spelling = numberSpelling(sm.getSpellingLoc(lit->getLocation()), buffer, sm,
-                                            ctx.getLangOpts(), &invalid);
+  llvm::StringRef spelling =
+      numberSpelling(sm.getSpellingLoc(lit->getLocation()), buffer, &invalid);
   unsigned long long value = lit->getValue().getZExtValue();
   bool octalOrHex = !invalid && !spelling.empty() && spelling[0] == '0';
   int longs = 0;

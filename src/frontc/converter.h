@@ -300,6 +300,16 @@ private:
 
   cil::Location presumedLocation(clang::SourceLocation loc);
 
+  // The buffer of the last file whose characters a literal's spelling read.
+  clang::FileID spelledFile_;
+  llvm::StringRef spelledData_;
+
+  // The characters from a spelling location on, or null.
+  const char *characterData(clang::SourceLocation at);
+  // The spelling of the number token at a spelling location.
+  llvm::StringRef numberSpelling(clang::SourceLocation at, llvm::SmallVectorImpl<char> &buffer,
+                                 bool *invalid);
+
   std::unordered_map<const clang::Decl *, cil::Varinfo *> varinfos_;
   std::unordered_map<const clang::Decl *, cil::Compinfo *> compinfos_;
   std::unordered_map<const clang::Decl *, cil::Enuminfo *> enuminfos_;

@@ -298,6 +298,11 @@ private:
   clang::FileID plainFile_;
   std::string_view plainFileName_;
 
+  // The last place asked for and its location.
+  clang::SourceLocation lastAsked_;
+  cil::Location lastLocation_;
+
+  cil::Location locationOf(clang::SourceLocation loc);
   cil::Location presumedLocation(clang::SourceLocation loc);
 
   // The buffer of the last file whose characters a literal's spelling read.

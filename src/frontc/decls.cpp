@@ -17,12 +17,20 @@ Converter::Converter(ParsedUnit &unit, cil::File &file)
     : ctx(unit.context()), sm(unit.context().getSourceManager()), file(file), arena(*file.arena),
       unit_(unit) {}
 
+cil::Location Converter::location(clang::SourceLocation loc) {
+  if (loc.isInvalid()) return cil::locUnknown;
+  // A statement, its expression and its instruction often ask for one place.
+  if (loc == lastAsked_) return lastLocation_;
+  lastAsked_ = loc;
+  lastLocation_ = locationOf(loc);
+  return lastLocation_;
+}
+
 // The line of an expansion point in a file without line markers is its
 // line in the file: a search in the file's line table, without the presumed
 // location's column and file name (the most frequent question of the
 // conversion).
-cil::Location Converter::location(clang::SourceLocation loc) {
-  if (loc.isInvalid()) return cil::locUnknown;
+cil::Location Converter::locationOf(clang::SourceLocation loc) {
   auto [fid, offset] = sm.getDecomposedExpansionLoc(loc);
   if (fid != plainFile_ || fid.isInvalid()) {
     bool invalid = false;

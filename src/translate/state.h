@@ -79,7 +79,8 @@ struct TranslationState {
   const cil::Fundec *spansOf = nullptr;
   // Set while a body that compactBody has compacted is translated: its
   // statements then do not change (compacting a block again changes
-  // nothing), and a statement's hash at its lookup serves for its binding.
+  // nothing, so it is not done), and a statement's hash at its lookup serves
+  // for its binding.
   bool statementsSettled = false;
   // Cached whole-node hashes of expressions and lvalues (see expValueHash).
   NodeHashCache nodeHashes;

@@ -241,13 +241,18 @@ const Ast::Stmt *transStmt(cil::Stmt *s, std::size_t hash) {
 } // namespace
 
 const Ast::Stmt *transBlock(cil::Block &b) {
+  const TranslationState &st = state();
   // Written back, so that the program shows the compacted block and a second
-  // translation of it does not join the same instructions twice.
-  b.bstmts = cil::compactStmts(b.bstmts);
-  const std::vector<cil::Stmt *> ss = b.bstmts;
+  // translation of it does not join the same instructions twice. A settled
+  // body is compacted already, and nothing writes its blocks.
+  std::vector<cil::Stmt *> copy;
+  if (!st.statementsSettled) {
+    b.bstmts = cil::compactStmts(b.bstmts);
+    copy = b.bstmts;
+  }
+  const std::vector<cil::Stmt *> &ss = st.statementsSettled ? b.bstmts : copy;
   std::vector<const Ast::Stmt *> l;
   l.reserve(ss.size());
-  const TranslationState &st = state();
   for (cil::Stmt *s : ss) {
     const Ast::Stmt *stmt = transStmt(s);
     if (!st.landings.empty())

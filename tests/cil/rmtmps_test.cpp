@@ -158,6 +158,52 @@ TEST_F(RemoveUnused, KeepsWhatTheRootsReachTransitively) {
   (void)v;
 }
 
+// A use counts wherever a function holds it: a case label, asm operands, the
+// length of a local's array type, a sizeof in a local's attribute, a cast's
+// type, an index; anything else goes.
+TEST_F(RemoveUnused, UsesCountWhereverAFunctionHoldsThem) {
+  auto staticVar = [&](const char *name) {
+    return globalVar(name, intType(), Global::GVar, Storage::Static);
+  };
+  Varinfo *inCase = staticVar("inCase");
+  Varinfo *asmIn = staticVar("asmIn");
+  Varinfo *asmOut = staticVar("asmOut");
+  Varinfo *len = staticVar("len");
+  Varinfo *index = staticVar("index");
+  staticVar("unused");
+  Typeinfo *inAttribute = typedefOf("InAttribute", intType());
+  typedefOf("Unused", intType());
+  Compinfo *inCast = structDef("InCast", {intType()});
+
+  Fundec *main = fun("main");
+  // int sized[len] __attribute__((aligned(sizeof(InAttribute)))); int arr[4];
+  Varinfo *sized = local(main, "sized", mkArrayType(a, intType(), mkLvalExp(a, var(a, len))));
+  AttrParam *size = a.make<AttrParam>();
+  size->kind = AttrParam::ASizeOf;
+  size->type = mkNamedType(a, inAttribute);
+  sized->vattr = {mkAttr("aligned", {size})};
+  Varinfo *arr = local(main, "arr", mkArrayType(a, intType(), integer(a, 4)));
+  // __asm__("" : "=r"(asmOut) : "r"(asmIn));
+  InlineAsm *parts = a.make<InlineAsm>();
+  parts->outputs = {{"=r", var(a, asmOut)}};
+  parts->inputs = {{"r", mkLvalExp(a, var(a, asmIn))}};
+  Instr *inlineAsm = a.make<Instr>();
+  inlineAsm->kind = Instr::Asm;
+  inlineAsm->inlineAsm = parts;
+  main->sbody->bstmts.push_back(mkStmtOneInstr(a, inlineAsm));
+  // case inCase: return arr[index] + ((struct InCast *)0 != 0);
+  const Lval *element = addOffsetLval(a, mkIndex(a, mkLvalExp(a, var(a, index))), var(a, arr));
+  const Exp *cast = mkCast(a, mkPtrType(a, mkCompType(a, inCast)), zero());
+  Stmt *r = ret(main, mkBinOp(a, BinOp::PlusA, mkLvalExp(a, element),
+                              mkBinOp(a, BinOp::Ne, cast, zero(), intType()), intType()));
+  r->labels = {{Label::Case, "", true, mkLvalExp(a, var(a, inCase)), locUnknown}};
+
+  Rmtmps::removeUnusedTemps(file);
+  EXPECT_EQ(remaining(),
+            "inCase, asmIn, asmOut, len, index, type InAttribute, struct InCast, main()");
+  EXPECT_EQ(main->slocals, std::vector<Varinfo *>{arr});
+}
+
 TEST_F(RemoveUnused, LabelsStayOnlyWhileAGotoUsesThem) {
   Fundec *main = fun("main");
   auto label = [](const char *name, bool fromSource) {

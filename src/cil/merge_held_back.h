@@ -16,7 +16,8 @@ namespace Mergecil {
 
 class HeldBackMerge {
 public:
-  explicit HeldBackMerge(std::string newName) : merge_(std::move(newName)) {}
+  explicit HeldBackMerge(std::string newName, InOrder inOrder = {})
+      : merge_(std::move(newName), std::move(inOrder)) {}
 
   // Leaves the reporter's state (location, errors) as the parse left it.
   void add(std::unique_ptr<cil::File> file);

@@ -8,12 +8,16 @@
 #include "cil/merge_pointer_map.h"
 #include "cil/merge_unchanged.h"
 #include "cil/printer.h"
+#include "cil/transcript.h"
 #include "cil/visitor.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <deque>
+#include <exception>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 
 namespace Mergecil {
 
@@ -96,7 +100,8 @@ private:
 
 class Merger {
 public:
-  explicit Merger(std::string newName) : result_(std::make_unique<File>()) {
+  Merger(std::string newName, InOrder inOrder)
+      : result_(std::make_unique<File>()), inOrder_(std::move(inOrder)) {
     result_->fileName = std::move(newName);
   }
 
@@ -113,8 +118,11 @@ public:
   std::unique_ptr<File> finish() {
     mergeSynonyms();
     classes_.commit();
-    for (auto &f : files_)
-      pass2(*f);
+    if (inOrder_)
+      pass2InParallel();
+    else
+      for (auto &f : files_)
+        pass2(*f);
     result_->globals = std::move(typeStream_);
     result_->globals.insert(result_->globals.end(), otherStream_.begin(), otherStream_.end());
     renameLocals();
@@ -545,13 +553,28 @@ private:
 
   // ---------------------------------------------------------------- pass 2
 
+  // Where uses of a variable go: to the kept copy of a dropped inline
+  // function when `inlines` names it, else to the representative.
+  Varinfo *redirectVar(Varinfo *v, const std::unordered_map<Varinfo *, Varinfo *> *inlines) {
+    if (inlines && !inlines->empty()) {
+      auto it = inlines->find(v);
+      if (it != inlines->end()) return it->second;
+    }
+    return repVar(v);
+  }
+
   class Redirect : public CilVisitor {
   public:
-    Redirect(Merger &m) : CilVisitor(m.arena()), m_(m) {}
+    // Follows `inlines` when given; notes in `inlineUses`, when given, every
+    // use of an inline function, whose redirection the pass may yet change.
+    Redirect(Merger &m, Arena &arena, const std::unordered_map<Varinfo *, Varinfo *> *inlines,
+             std::vector<Varinfo *> *inlineUses = nullptr)
+        : CilVisitor(arena), m_(m), inlines_(inlines), inlineUses_(inlineUses) {}
 
     VisitAction<Varinfo *> vvrbl(Varinfo *v) override {
       ++varUses_;
-      Varinfo *r = m_.redirectVar(v);
+      if (inlineUses_ && v->vinline) inlineUses_->push_back(v);
+      Varinfo *r = m_.redirectVar(v, inlines_);
       return r == v ? VisitAction<Varinfo *>::skipChildren() : VisitAction<Varinfo *>::changeTo(r);
     }
     // Types are immutable and every file uses the same few many times: each
@@ -576,7 +599,7 @@ private:
 
   private:
     VisitAction<const Type *> redirect(const Type *t) {
-      const Type *r = m_.redirectType(t);
+      const Type *r = m_.redirectType(arena, t);
       if (r == t) return VisitAction<const Type *>::doChildren();
       return VisitAction<const Type *>::changeDoChildrenPost(r, [](const Type *x) { return x; });
     }
@@ -595,61 +618,57 @@ private:
 
     VisitAction<const Offset *> offset(const Offset *o) {
       if (o->kind != Offset::Field) return VisitAction<const Offset *>::doChildren();
-      const Fieldinfo *f = m_.redirectField(o->field);
+      const Fieldinfo *f = redirectField(o->field);
       if (f == o->field) return VisitAction<const Offset *>::doChildren();
       Offset *copy = arena.make<Offset>(*o);
       copy->field = f;
       return VisitAction<const Offset *>::changeDoChildrenPost(copy,
                                                                [](const Offset *x) { return x; });
     }
+
+    const Fieldinfo *redirectField(const Fieldinfo *f) {
+      if (!f->fcomp) return f;
+      Compinfo *r = m_.repComp(f->fcomp);
+      if (r == f->fcomp) return f;
+      std::size_t *position = fieldPositions_.find(f);
+      if (!position) {
+        const auto &mine = f->fcomp->cfields;
+        for (std::size_t i = 0; i < mine.size(); ++i)
+          fieldPositions_.insert(mine[i], i);
+        position = fieldPositions_.find(f);
+        if (!position) return f;
+      }
+      return *position < r->cfields.size() ? r->cfields[*position] : f;
+    }
+
     Merger &m_;
+    const std::unordered_map<Varinfo *, Varinfo *> *inlines_;
+    std::vector<Varinfo *> *inlineUses_;
     PointerMap<Type, const Type *> types_;
+    PointerMap<Fieldinfo, std::size_t> fieldPositions_;
     // The type whose visit vtype itself started: it gets the plain answer.
     const Type *visiting_ = nullptr;
     std::size_t varUses_ = 0;
   };
 
-  Varinfo *redirectVar(Varinfo *v) {
-    if (!inlineRedirect_.empty()) {
-      auto it = inlineRedirect_.find(v);
-      if (it != inlineRedirect_.end()) return it->second;
-    }
-    return repVar(v);
-  }
-
-  const Type *redirectType(const Type *t) {
+  const Type *redirectType(Arena &a, const Type *t) {
     switch (t->kind) {
     case Type::TComp: {
       Compinfo *r = repComp(t->compinfo);
-      return r == t->compinfo ? t : mkCompType(arena(), r, t->attrs);
+      return r == t->compinfo ? t : mkCompType(a, r, t->attrs);
     }
     case Type::TEnum: {
       Enuminfo *r = repEnum(t->enuminfo);
-      if (!r) return mkIntType(arena(), IKind::IInt, addAttributes(t->enuminfo->eattr, t->attrs));
-      return r == t->enuminfo ? t : mkEnumType(arena(), r, t->attrs);
+      if (!r) return mkIntType(a, IKind::IInt, addAttributes(t->enuminfo->eattr, t->attrs));
+      return r == t->enuminfo ? t : mkEnumType(a, r, t->attrs);
     }
     case Type::TNamed: {
       Typeinfo *r = repTypedef(t->typeinfo);
-      return r == t->typeinfo ? t : mkNamedType(arena(), r, t->attrs);
+      return r == t->typeinfo ? t : mkNamedType(a, r, t->attrs);
     }
     default:
       return t;
     }
-  }
-
-  const Fieldinfo *redirectField(const Fieldinfo *f) {
-    if (!f->fcomp) return f;
-    Compinfo *r = repComp(f->fcomp);
-    if (r == f->fcomp) return f;
-    std::size_t *position = fieldPositions_.find(f);
-    if (!position) {
-      const auto &mine = f->fcomp->cfields;
-      for (std::size_t i = 0; i < mine.size(); ++i)
-        fieldPositions_.insert(mine[i], i);
-      position = fieldPositions_.find(f);
-      if (!position) return f;
-    }
-    return *position < r->cfields.size() ? r->cfields[*position] : f;
   }
 
   void emitType(Global *g) { typeStream_.push_back(g); }
@@ -659,8 +678,13 @@ private:
   // asks about them.
   class Moves : public Redirections {
   public:
-    explicit Moves(Merger &m) : m_(m) {}
-    bool varMoves(Varinfo *v) override { return m_.redirectVar(v) != v; }
+    Moves(Merger &m, const std::unordered_map<Varinfo *, Varinfo *> *inlines,
+          std::vector<Varinfo *> *inlineUses = nullptr)
+        : m_(m), inlines_(inlines), inlineUses_(inlineUses) {}
+    bool varMoves(Varinfo *v) override {
+      if (inlineUses_ && v->vinline) inlineUses_->push_back(v);
+      return m_.redirectVar(v, inlines_) != v;
+    }
     // What redirectType would replace, without making the replacement.
     bool typeMoves(const Type *t) override {
       switch (t->kind) {
@@ -680,11 +704,13 @@ private:
 
   private:
     Merger &m_;
+    const std::unordered_map<Varinfo *, Varinfo *> *inlines_;
+    std::vector<Varinfo *> *inlineUses_;
   };
 
   void pass2(File &file) {
-    Redirect redirect(*this);
-    Moves moves(*this);
+    Redirect redirect(*this, arena(), &inlineRedirect_);
+    Moves moves(*this, &inlineRedirect_);
     UnchangedCheck check(moves);
     fileStart_ = otherStream_.size();
     inlinesDroppedInFile_ = false;
@@ -695,6 +721,125 @@ private:
           keepGlobal(g);
         else
           mergeGlobal(redirect, g);
+      } catch (const Errormsg::Error &) {
+        Errormsg::log("error when merging global " + d_shortglobal(g) + ": Errormsg.Error\n");
+        throw;
+      }
+    }
+    if (inlinesDroppedInFile_) retargetFileUses();
+  }
+
+  // ---------------------------------------------------------------- pass 2 on several threads
+
+  // The second pass splits in two. Its rewrite of a file's globals reads only
+  // the classes, final by then, and the file itself: files are rewritten on
+  // several threads at once, each into its own arena. What it keeps and
+  // drops, the names it makes and the inline functions it drops follow input
+  // order: that part takes the rewritten files one after the other. A use of
+  // an inline function dropped by then is redirected when its global is
+  // taken, with the redirection the one-thread pass would have made.
+  struct Rewritten {
+    // Per global: what the rewrite gave, and the inline functions it used.
+    std::vector<Global *> results;
+    std::vector<std::size_t> resultsEnd;
+    std::vector<Varinfo *> inlineUses;
+    std::vector<std::size_t> inlineUsesEnd;
+    // The global whose rewrite failed, and how.
+    std::size_t failedAt = SIZE_MAX;
+    bool failedInVisit = false;
+    std::exception_ptr failure;
+    Location failedLoc;
+    bool hadErrors = false;
+    Errormsg::Transcript transcript;
+  };
+
+  void pass2InParallel() {
+    std::vector<Rewritten> rewritten(files_.size());
+    inOrder_(
+        files_.size(), [&](std::size_t k) { rewrite(*files_[k], rewritten[k]); },
+        [&](std::size_t k) {
+          take(*files_[k], rewritten[k]);
+          rewritten[k] = Rewritten{};
+        });
+  }
+
+  // Reads the classes, writes the file's own nodes and arena only.
+  void rewrite(File &file, Rewritten &out) {
+    Errormsg::Recording recording(out.transcript);
+    // The thread's own flag is left as it was.
+    struct Flag {
+      bool saved = std::exchange(Errormsg::hadErrors, false);
+      ~Flag() { Errormsg::hadErrors = saved; }
+    } flag;
+    Redirect redirect(*this, *file.arena, nullptr, &out.inlineUses);
+    Moves moves(*this, nullptr, &out.inlineUses);
+    UnchangedCheck check(moves);
+    out.resultsEnd.reserve(file.globals.size());
+    out.inlineUsesEnd.reserve(file.globals.size());
+    for (std::size_t i = 0; i < file.globals.size(); ++i) {
+      Global *g = file.globals[i];
+      currentLoc = g->loc;
+      bool visiting = false;
+      try {
+        if (check.unchanged(g)) {
+          visiting = true;
+          if (g->kind == Global::GFun) setFormals(*file.arena, g->fundec);
+          out.results.push_back(g);
+        } else {
+          visiting = true;
+          for (Global *r : visitCilGlobal(redirect, g))
+            out.results.push_back(r);
+        }
+      } catch (...) {
+        out.failedAt = i;
+        out.failedInVisit = visiting;
+        out.failure = std::current_exception();
+        out.failedLoc = currentLoc;
+        out.hadErrors = Errormsg::hadErrors;
+        return;
+      }
+      out.resultsEnd.push_back(out.results.size());
+      out.inlineUsesEnd.push_back(out.inlineUses.size());
+    }
+  }
+
+  // What pass2 does after its check and visit, in input order.
+  void take(File &file, Rewritten &in) {
+    // The rewrite reports nothing but its failure.
+    in.transcript.replay();
+    fileStart_ = otherStream_.size();
+    inlinesDroppedInFile_ = false;
+    std::unordered_map<Varinfo *, Varinfo *> dropped;
+    Redirect redirect(*this, arena(), &dropped);
+    std::size_t resultsFrom = 0, usesFrom = 0;
+    for (std::size_t i = 0; i < file.globals.size(); ++i) {
+      Global *g = file.globals[i];
+      currentLoc = g->loc;
+      try {
+        if (i == in.failedAt) {
+          if (in.failedInVisit) renameStatics(g);
+          Errormsg::hadErrors = Errormsg::hadErrors || in.hadErrors;
+          currentLoc = in.failedLoc;
+          std::rethrow_exception(in.failure);
+        }
+        renameStatics(g);
+        std::vector<std::string> formalNames = formalNamesOf(g);
+        // The inline functions this global uses that are dropped by now.
+        dropped.clear();
+        for (std::size_t u = usesFrom; u < in.inlineUsesEnd[i]; ++u) {
+          auto it = inlineRedirect_.find(in.inlineUses[u]);
+          if (it != inlineRedirect_.end()) dropped.insert(*it);
+        }
+        for (std::size_t r = resultsFrom; r < in.resultsEnd[i]; ++r) {
+          if (dropped.empty()) {
+            emit(in.results[r], formalNames);
+            continue;
+          }
+          for (Global *moved : visitCilGlobal(redirect, in.results[r]))
+            emit(moved, formalNames);
+        }
+        resultsFrom = in.resultsEnd[i];
+        usesFrom = in.inlineUsesEnd[i];
       } catch (const Errormsg::Error &) {
         Errormsg::log("error when merging global " + d_shortglobal(g) + ": Errormsg.Error\n");
         throw;
@@ -987,6 +1132,7 @@ private:
 
   std::vector<std::unique_ptr<File>> files_;
   std::unique_ptr<File> result_;
+  InOrder inOrder_;
   std::deque<Node> nodes_;
   Classes classes_;
 
@@ -1005,7 +1151,6 @@ private:
   std::unordered_map<std::string, std::pair<long long, Location>> functionSums_;
   std::unordered_map<std::string, Varinfo *> inlineBodies_;
   std::unordered_map<Varinfo *, Varinfo *> inlineRedirect_;
-  PointerMap<Fieldinfo, std::size_t> fieldPositions_;
   // Names of file-scope ordinary identifiers (variables, functions, enum
   // items, typedefs) as they will be printed.
   std::unordered_set<std::string> ordinary_;
@@ -1020,11 +1165,12 @@ private:
 } // namespace
 
 struct Merge::Impl {
-  explicit Impl(std::string newName) : merger(std::move(newName)) {}
+  Impl(std::string newName, InOrder inOrder) : merger(std::move(newName), std::move(inOrder)) {}
   Merger merger;
 };
 
-Merge::Merge(std::string newName) : impl_(std::make_unique<Impl>(std::move(newName))) {}
+Merge::Merge(std::string newName, InOrder inOrder)
+    : impl_(std::make_unique<Impl>(std::move(newName), std::move(inOrder))) {}
 
 Merge::~Merge() = default;
 

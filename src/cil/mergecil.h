@@ -4,19 +4,27 @@
 
 #include "cil/model.h"
 
+#include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace Mergecil {
 
+// Runs work(i) for every i below count, on several threads, and then(i) on
+// the calling thread for each i in order, once work(i) is done. Work does
+// not throw; when then throws, the work still running finishes first.
+using InOrder = std::function<void(std::size_t count, const std::function<void(std::size_t)> &work,
+                                   const std::function<void(std::size_t)> &then)>;
+
 // Merges files into one file named `newName`, taking them one at a time in
 // input order: the work that needs only the files so far is done as each
 // comes, the rest once the last has come. The result keeps the inputs'
-// arenas alive.
+// arenas alive. With `inOrder`, the rest runs partly on several threads.
 class Merge {
 public:
-  explicit Merge(std::string newName);
+  explicit Merge(std::string newName, InOrder inOrder = {});
   ~Merge();
   Merge(const Merge &) = delete;
   Merge &operator=(const Merge &) = delete;

@@ -121,6 +121,70 @@ private:
   std::vector<pthread_t> threads_;
 };
 
+// Work on indices taken in order, by the threads started and by the thread
+// that waits for them.
+class InOrderWork {
+public:
+  InOrderWork(std::size_t count, const std::function<void(std::size_t)> &work)
+      : work_(work), done_(count, false) {}
+
+  void start(unsigned count) {
+    std::size_t stack = largeStackSize(count + 1);
+    for (unsigned i = 0; i < count; ++i) {
+      pthread_t thread;
+      if (!startLargeStackThread(thread, run_, stack)) break;
+      threads_.push_back(thread);
+    }
+  }
+
+  // Lets no new work start and waits for the running work.
+  ~InOrderWork() {
+    {
+      std::lock_guard<std::mutex> held(lock_);
+      stopping_ = true;
+    }
+    for (pthread_t thread : threads_)
+      pthread_join(thread, nullptr);
+  }
+
+  // Returns once the work on `index` is done, doing work not yet taken
+  // while it waits.
+  void wait(std::size_t index) {
+    std::unique_lock<std::mutex> held(lock_);
+    while (!done_[index]) {
+      if (next_ < done_.size()) {
+        workOn(next_++, held);
+        continue;
+      }
+      finished_.wait(held);
+    }
+  }
+
+private:
+  void run() {
+    std::unique_lock<std::mutex> held(lock_);
+    while (!stopping_ && next_ < done_.size())
+      workOn(next_++, held);
+  }
+
+  void workOn(std::size_t index, std::unique_lock<std::mutex> &held) {
+    held.unlock();
+    work_(index);
+    held.lock();
+    done_[index] = true;
+    finished_.notify_all();
+  }
+
+  const std::function<void(std::size_t)> &work_;
+  const std::function<void()> run_ = [this] { run(); };
+  std::mutex lock_;
+  std::condition_variable finished_;
+  std::vector<bool> done_;
+  std::size_t next_ = 0;
+  bool stopping_ = false;
+  std::vector<pthread_t> threads_;
+};
+
 } // namespace
 
 unsigned availableCores() {
@@ -154,6 +218,17 @@ void parseInParallel(const std::vector<std::string> &names, unsigned jobs,
     if (outcome.lastLocation) cil::currentLoc = *outcome.lastLocation;
     if (outcome.failure) std::rethrow_exception(outcome.failure);
     take(std::move(*outcome.converted), names[i]);
+  }
+}
+
+void runInOrder(std::size_t count, unsigned jobs, const std::function<void(std::size_t)> &work,
+                const std::function<void(std::size_t)> &then) {
+  InOrderWork pool(count, work);
+  if (jobs > 1 && count > 1)
+    pool.start(static_cast<unsigned>(std::min<std::size_t>(jobs, count) - 1));
+  for (std::size_t i = 0; i < count; ++i) {
+    pool.wait(i);
+    then(i);
   }
 }
 

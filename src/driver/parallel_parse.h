@@ -5,6 +5,7 @@
 
 #include "frontc/frontc.h"
 
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <vector>
@@ -23,5 +24,12 @@ unsigned availableCores();
 void parseInParallel(const std::vector<std::string> &names, unsigned jobs,
                      const std::function<Frontc::ConvertedFile(const std::string &)> &convert,
                      const std::function<void(Frontc::ConvertedFile, const std::string &)> &take);
+
+// Runs `work` on every index below `count`, on up to `jobs` threads (the
+// calling thread among them), and `then` on each index on the calling thread
+// in order, as soon as its work is done. `work` must not throw; when `then`
+// throws, the work already started finishes and the rest is not started.
+void runInOrder(std::size_t count, unsigned jobs, const std::function<void(std::size_t)> &work,
+                const std::function<void(std::size_t)> &then);
 
 } // namespace Main

@@ -90,7 +90,14 @@ void main(const std::vector<std::string> &args) {
   // Several files to merge: each goes to the merge as it comes, while the
   // files after it are still being parsed.
   std::optional<Mergecil::HeldBackMerge> merging;
-  if (doMerge && inputFiles.size() > 1) merging.emplace("merged");
+  // The merge's last pass rewrites the files on every core too.
+  Mergecil::InOrder inOrder;
+  if (jobs > 1)
+    inOrder = [jobs](std::size_t count, const std::function<void(std::size_t)> &work,
+                     const std::function<void(std::size_t)> &then) {
+      runInOrder(count, jobs, work, then);
+    };
+  if (doMerge && inputFiles.size() > 1) merging.emplace("merged", std::move(inOrder));
   std::size_t taken = 0;
   Stats::time("parsing", [&] {
     parseInParallel(inputFiles, jobs, convertOneFile,

@@ -150,6 +150,52 @@ TEST(Jobs, TheMergeReportsAfterTheLastFile) {
   expectSameForEveryCount(box, args);
 }
 
+// The merge drops a static inline function that repeats an earlier one and
+// sends its uses to the one kept, in the file that drops it and in later
+// files: an inline function whose body only becomes a repeat once the
+// functions it calls are redirected is dropped too, whatever the count.
+TEST(Jobs, DroppedInlineFunctionsAreRedirectedAsWithOneThread) {
+  Sandbox box;
+  box.write("inline.h", "struct pair { int a, b; };\n"
+                        "static inline int twice(int x) { return 2 * x; }\n"
+                        "static inline int quad(int x) { return twice(twice(x)); }\n"
+                        "static inline int sum(struct pair *p) { return p->a + p->b; }\n");
+  box.write("one.c", "#include \"inline.h\"\n"
+                     "int one(int v) { return quad(v); }\n");
+  box.write("two.c", "static inline int later(int x);\n"
+                     "int early(int v) { return later(v); }\n"
+                     "#include \"inline.h\"\n"
+                     "static inline int again(int x) { return 2 * x; }\n"
+                     "static inline int again4(int x) { return again(again(x)); }\n"
+                     "static inline int later(int x) { return 2 * x; }\n"
+                     "int two(struct pair *p) { return twice(p->a) + sum(p) + again4(1); }\n");
+  box.write("three.c", "#include \"inline.h\"\n"
+                       "int (*pick)(int) = twice;\n"
+                       "int three(int v) { return twice(v) + 1; }\n"
+                       "int three_pair(struct pair *p) { return quad(p->b) + sum(p); }\n");
+  box.write("main.c",
+            "struct pair { int a, b; };\n"
+            "int one(int), early(int), two(struct pair *), three(int);\n"
+            "int three_pair(struct pair *);\n"
+            "extern int (*pick)(int);\n"
+            "int main(void) {\n"
+            "  struct pair p = {1, 2};\n"
+            "  return one(1) + early(2) + two(&p) + three(3) + three_pair(&p) + pick(4);\n"
+            "}\n");
+  std::vector<std::string> args = {"--out", "f.pl",  "--mergedout", "m.c",   "--stages",
+                                   "one.c", "two.c", "three.c",     "main.c"};
+  Observed one = runWithJobs(box, "1", args);
+  ASSERT_EQ(one.result.status, 0) << one.result.err;
+  const std::string &merged = one.files["m.c"];
+  for (const std::string gone : {"again", "later", "int twice(int x ) ;"})
+    EXPECT_EQ(merged.find(gone), std::string::npos) << gone << "\n" << merged;
+  for (const std::string once : {"int twice(int x ) \n", "int quad(int x ) \n"}) {
+    EXPECT_NE(merged.find(once), std::string::npos) << once << "\n" << merged;
+    EXPECT_EQ(merged.find(once), merged.rfind(once)) << once << "\n" << merged;
+  }
+  expectSameForEveryCount(box, args);
+}
+
 TEST(Jobs, CountIsChecked) {
   Sandbox box;
   box.write("one.c", "int one(void) { return 1; }\n");

@@ -4,6 +4,7 @@
 
 #include "cil/cil.h"
 
+#include <mutex>
 #include <unordered_map>
 
 namespace cil {
@@ -41,8 +42,11 @@ const Type *vectorElementType(const Type *t) {
   if (rest.empty())
     return u->kind == Type::TInt ? intTypeOfKind(u->ikind) : floatTypeOfKind(u->fkind);
   // Qualified elements are rare; each vector node makes its element once.
+  // Files are converted on several threads at once.
+  static std::mutex lock;
   static Arena arena;
   static std::unordered_map<const Type *, const Type *> made;
+  std::lock_guard<std::mutex> held(lock);
   auto [it, fresh] = made.try_emplace(u, nullptr);
   if (fresh) it->second = typeWithAttrs(arena, u, std::move(rest));
   return it->second;

@@ -39,6 +39,34 @@ struct Outcome {
   std::optional<cil::Location> lastLocation;
 };
 
+// Threads on large stacks, joined once their owner has told them to stop.
+class ThreadGroup {
+public:
+  // Starts up to `count` threads running `body`, each with a stack of
+  // `stack` bytes; returns how many started. `body` must outlive them.
+  unsigned start(unsigned count, std::size_t stack, const std::function<void()> &body) {
+    for (unsigned i = 0; i < count; ++i) {
+      pthread_t thread;
+      if (!startLargeStackThread(thread, body, stack)) break;
+      threads_.push_back(thread);
+    }
+    return static_cast<unsigned>(threads_.size());
+  }
+
+  // Sets `stopping` under `lock`, then waits for every thread.
+  void stopAndJoin(std::mutex &lock, bool &stopping) {
+    {
+      std::lock_guard<std::mutex> held(lock);
+      stopping = true;
+    }
+    for (pthread_t thread : threads_)
+      pthread_join(thread, nullptr);
+  }
+
+private:
+  std::vector<pthread_t> threads_;
+};
+
 class Workers {
 public:
   Workers(const std::vector<std::string> &names,
@@ -46,25 +74,10 @@ public:
       : names_(names), convert_(convert), outcomes_(names.size()) {}
 
   // Starts up to `count` threads; returns how many started.
-  unsigned start(unsigned count) {
-    std::size_t stack = largeStackSize(count);
-    for (unsigned i = 0; i < count; ++i) {
-      pthread_t thread;
-      if (!startLargeStackThread(thread, work_, stack)) break;
-      threads_.push_back(thread);
-    }
-    return static_cast<unsigned>(threads_.size());
-  }
+  unsigned start(unsigned count) { return threads_.start(count, largeStackSize(count), work_); }
 
   // Lets no new conversion start and waits for the running ones.
-  ~Workers() {
-    {
-      std::lock_guard<std::mutex> held(lock_);
-      stopping_ = true;
-    }
-    for (pthread_t thread : threads_)
-      pthread_join(thread, nullptr);
-  }
+  ~Workers() { threads_.stopAndJoin(lock_, stopping_); }
 
   Outcome wait(std::size_t index) {
     std::unique_lock<std::mutex> held(lock_);
@@ -118,7 +131,7 @@ private:
   std::vector<Outcome> outcomes_;
   std::size_t next_ = 0;
   bool stopping_ = false;
-  std::vector<pthread_t> threads_;
+  ThreadGroup threads_;
 };
 
 // Work on indices taken in order, by the threads started and by the thread
@@ -128,24 +141,10 @@ public:
   InOrderWork(std::size_t count, const std::function<void(std::size_t)> &work)
       : work_(work), done_(count, false) {}
 
-  void start(unsigned count) {
-    std::size_t stack = largeStackSize(count + 1);
-    for (unsigned i = 0; i < count; ++i) {
-      pthread_t thread;
-      if (!startLargeStackThread(thread, run_, stack)) break;
-      threads_.push_back(thread);
-    }
-  }
+  void start(unsigned count) { threads_.start(count, largeStackSize(count + 1), run_); }
 
   // Lets no new work start and waits for the running work.
-  ~InOrderWork() {
-    {
-      std::lock_guard<std::mutex> held(lock_);
-      stopping_ = true;
-    }
-    for (pthread_t thread : threads_)
-      pthread_join(thread, nullptr);
-  }
+  ~InOrderWork() { threads_.stopAndJoin(lock_, stopping_); }
 
   // Returns once the work on `index` is done, doing work not yet taken
   // while it waits.
@@ -182,7 +181,7 @@ private:
   std::vector<bool> done_;
   std::size_t next_ = 0;
   bool stopping_ = false;
-  std::vector<pthread_t> threads_;
+  ThreadGroup threads_;
 };
 
 } // namespace

@@ -1,7 +1,6 @@
 #include "driver/parallel_parse.h"
 
 #include "cil/errormsg.h"
-#include "cil/free_memory.h"
 #include "cil/transcript.h"
 #include "driver/large_stack.h"
 
@@ -87,14 +86,11 @@ public:
 
 private:
   void run() {
-    for (bool convertedAny = false;; convertedAny = true) {
+    for (;;) {
       std::size_t index;
       {
         std::lock_guard<std::mutex> held(lock_);
-        if (stopping_ || next_ == names_.size()) {
-          if (convertedAny) cil::returnFreeMemory();
-          return;
-        }
+        if (stopping_ || next_ == names_.size()) return;
         index = next_++;
       }
       Outcome outcome = convertOne(names_[index]);
@@ -204,9 +200,7 @@ void parseInParallel(const std::vector<std::string> &names, unsigned jobs,
   }
   if (!workers) {
     for (std::size_t i = 0; i < names.size(); ++i) {
-      Frontc::ConvertedFile converted = convert(names[i]);
-      if (i + 1 == names.size()) cil::returnFreeMemory();
-      take(std::move(converted), names[i]);
+      take(convert(names[i]), names[i]);
     }
     return;
   }

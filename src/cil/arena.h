@@ -24,6 +24,10 @@ public:
       freeChunk(chunk);
   }
 
+  // From now on large chunks are mapped and touched ahead of use on a
+  // helper thread (see chunk_reserve.h).
+  static void faultLargeChunksAhead(unsigned ahead);
+
   template <class T, class... Args> T *make(Args &&...args) {
     void *memory = allocate(sizeof(T), alignof(T));
     T *object = ::new (memory) T(std::forward<Args>(args)...);

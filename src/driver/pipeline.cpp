@@ -1,5 +1,6 @@
 #include "driver/pipeline.h"
 
+#include "cil/arena.h"
 #include "cil/builtins.h"
 #include "cil/check.h"
 #include "cil/cil.h"
@@ -82,6 +83,8 @@ void main(const std::vector<std::string> &args) {
 
   cil::initCIL();
   addVarargsBuiltins();
+  // With a core to spare, the model's memory is faulted in there.
+  if (parseJobs > 1) cil::Arena::faultLargeChunksAhead(4);
 
   logStage("Stage 1: Parsing\n");
   std::vector<std::unique_ptr<cil::File>> files;

@@ -35,20 +35,26 @@ for f in "$lua"/src/*.c; do
 done
 
 # ---------------------------------------------------------------- measuring
-# usage: measure OUT-PREFIX COMMAND...  -- appends "seconds kilobytes
+# usage: measure OUT-PREFIX COMMAND...  -- writes "seconds kilobytes
 # cpu-seconds" per run
 measure() {
   local prefix=$1
-  shift
   : >"$prefix.times"
   for ((i = 0; i < runs; i++)); do
-    /usr/bin/time -f "%e %M %U %S" -o "$prefix.one" "$@" >"$prefix.log" 2>&1 || {
-      cat "$prefix.log" >&2
-      echo "bench: command failed: $*" >&2
-      exit 1
-    }
-    awk '{ print $1, $2, $3 + $4 }' "$prefix.one" >>"$prefix.times"
+    measure_once "$@"
   done
+}
+
+# usage: measure_once OUT-PREFIX COMMAND...  -- one run, appended
+measure_once() {
+  local prefix=$1
+  shift
+  /usr/bin/time -f "%e %M %U %S" -o "$prefix.one" "$@" >"$prefix.log" 2>&1 || {
+    cat "$prefix.log" >&2
+    echo "bench: command failed: $*" >&2
+    exit 1
+  }
+  awk '{ print $1, $2, $3 + $4 }' "$prefix.one" >>"$prefix.times"
 }
 
 median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
@@ -72,10 +78,18 @@ bench() {
   shift
   split_flags "$@"
   set -- "${files[@]}"
-  measure "$work/$name.varnel" "$varnel" --out "$work/$name.pl" "${flags[@]}" "$@"
-  measure "$work/$name.detail" "$varnel" --out "$work/$name.d.pl" --detailout "$work/$name.detail.pl" \
-    "${flags[@]}" "$@"
-  measure "$work/$name.clang" clang-19 --target=i386-linux-gnu -fsyntax-only -w "${flags[@]}" "$@"
+  # The three commands take turns, so that a slow spell of the machine falls
+  # on all of them alike.
+  : >"$work/$name.varnel.times"
+  : >"$work/$name.detail.times"
+  : >"$work/$name.clang.times"
+  for ((run = 0; run < runs; run++)); do
+    measure_once "$work/$name.varnel" "$varnel" --out "$work/$name.pl" "${flags[@]}" "$@"
+    measure_once "$work/$name.detail" "$varnel" --out "$work/$name.d.pl" \
+      --detailout "$work/$name.detail.pl" "${flags[@]}" "$@"
+    measure_once "$work/$name.clang" clang-19 --target=i386-linux-gnu -fsyntax-only -w \
+      "${flags[@]}" "$@"
+  done
   local vt ct vm cm size dt dm dsize
   vt=$(cut -d' ' -f1 "$work/$name.varnel.times" | median)
   ct=$(cut -d' ' -f1 "$work/$name.clang.times" | median)

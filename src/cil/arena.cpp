@@ -30,6 +30,10 @@ void Arena::faultLargeChunksAhead(unsigned ahead) {
   if (useMappedChunks) faultChunksAhead(kLargeChunkSize, ahead);
 }
 
+void Arena::stopFaultingAhead() {
+  stopFaultingChunksAhead();
+}
+
 void Arena::freeChunk(Chunk chunk) {
   if (chunk.mapped)
     munmap(chunk.memory, chunk.size);

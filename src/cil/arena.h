@@ -24,9 +24,10 @@ public:
       freeChunk(chunk);
   }
 
-  // From now on large chunks are mapped and touched ahead of use on a
-  // helper thread (see chunk_reserve.h).
+  // From the first large chunk on, large chunks are mapped and touched
+  // ahead of use on a helper thread (see chunk_reserve.h), until stopped.
   static void faultLargeChunksAhead(unsigned ahead);
+  static void stopFaultingAhead();
 
   template <class T, class... Args> T *make(Args &&...args) {
     void *memory = allocate(sizeof(T), alignof(T));

@@ -22,35 +22,39 @@ public:
   Reserve(const Reserve &) = delete;
   Reserve &operator=(const Reserve &) = delete;
   // Only reached by an exit that runs destructors (tests, sanitizer builds).
-  ~Reserve() {
+  ~Reserve() { stop(); }
+
+  void enable(std::size_t chunkSize, unsigned ahead) {
+    std::lock_guard<std::mutex> hold(lock_);
+    if (enabled_ || stopping_) return;
+    enabled_ = true;
+    chunkSize_ = chunkSize;
+    ahead_ = ahead;
+  }
+
+  // Lets the helper end and gives back what it made and nobody took.
+  void stop() {
     {
       std::lock_guard<std::mutex> hold(lock_);
       stopping_ = true;
     }
     wake_.notify_one();
     if (helper_.joinable()) helper_.join();
+    std::lock_guard<std::mutex> hold(lock_);
     for (std::byte *chunk : ready_)
       munmap(chunk, chunkSize_);
-  }
-
-  void start(std::size_t chunkSize, unsigned ahead) {
-    std::lock_guard<std::mutex> hold(lock_);
-    if (started_ || ahead == 0) return;
-    started_ = true;
-    chunkSize_ = chunkSize;
-    ahead_ = ahead;
-    try {
-      helper_ = std::thread([this] { run(); });
-    } catch (const std::system_error &) {
-      // No helper: the arenas map their own chunks.
-    }
+    ready_.clear();
   }
 
   std::byte *take(std::size_t size) {
-    std::byte *chunk;
+    std::byte *chunk = nullptr;
     {
       std::lock_guard<std::mutex> hold(lock_);
-      if (size != chunkSize_ || ready_.empty()) return nullptr;
+      if (!enabled_ || stopping_ || size != chunkSize_) return nullptr;
+      // The first large chunk shows a big model under way: only then is
+      // memory faulted in ahead.
+      if (!helper_.joinable()) startHelper();
+      if (ready_.empty()) return nullptr;
       chunk = ready_.back();
       ready_.pop_back();
     }
@@ -59,6 +63,14 @@ public:
   }
 
 private:
+  void startHelper() {
+    try {
+      helper_ = std::thread([this] { run(); });
+    } catch (const std::system_error &) {
+      enabled_ = false; // the arenas map their own chunks
+    }
+  }
+
   void run() {
     for (;;) {
       {
@@ -81,7 +93,7 @@ private:
   std::vector<std::byte *> ready_;
   std::size_t chunkSize_ = 0;
   unsigned ahead_ = 0;
-  bool started_ = false;
+  bool enabled_ = false;
   bool stopping_ = false;
   std::thread helper_;
 };
@@ -109,7 +121,11 @@ std::byte *mapLargeChunk(std::size_t size) {
 }
 
 void faultChunksAhead(std::size_t chunkSize, unsigned ahead) {
-  reserve().start(chunkSize, ahead);
+  reserve().enable(chunkSize, ahead);
+}
+
+void stopFaultingChunksAhead() {
+  reserve().stop();
 }
 
 std::byte *takeFaultedChunk(std::size_t size) {

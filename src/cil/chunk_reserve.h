@@ -15,10 +15,13 @@ namespace cil {
 // when the system refuses the mapping.
 std::byte *mapLargeChunk(std::size_t size);
 
-// From now on, a helper thread keeps `ahead` touched chunks of `chunkSize`
-// bytes (from mapLargeChunk) ready. Once per process; without a thread
-// nothing is kept.
+// From the first chunk of `chunkSize` bytes asked for on, a helper thread
+// keeps `ahead` touched chunks of that size (from mapLargeChunk) ready. Once
+// per process; without a thread nothing is kept.
 void faultChunksAhead(std::size_t chunkSize, unsigned ahead);
+
+// Ends the helper for good and unmaps the chunks nobody took.
+void stopFaultingChunksAhead();
 
 // A chunk of `size` bytes that the helper touched, or nullptr when none is
 // ready or none of that size is kept. It is freed as mapLargeChunk's are.

@@ -83,8 +83,8 @@ void main(const std::vector<std::string> &args) {
 
   cil::initCIL();
   addVarargsBuiltins();
-  // With a core to spare, the model's memory is faulted in there.
-  if (parseJobs > 1) cil::Arena::faultLargeChunksAhead(4);
+  // With a core to spare, a big model's memory is faulted in there.
+  if (parseJobs > 1) cil::Arena::faultLargeChunksAhead(2);
 
   logStage("Stage 1: Parsing\n");
   std::vector<std::unique_ptr<cil::File>> files;
@@ -139,6 +139,9 @@ void main(const std::vector<std::string> &args) {
   });
   files.clear();
   merging.reset();
+  // What comes next builds little in arenas; chunks made ahead would only
+  // raise the peak.
+  cil::Arena::stopFaultingAhead();
 
   if (!Rmtmps::keepUnused) removeUnusedTemps(*program, "Stage 2.1: Removing unused temporaries\n");
   if (cilOutputPending) printCil(cilOutput, *program);

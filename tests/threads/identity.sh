@@ -43,6 +43,13 @@ printf 'int broken( {\n' >"$work/broken.c"
 clashes=("$tests"/merge/clashes/*.c)
 same_for_every_count broken "${clashes[@]:0:2}" "$work/broken.c" "${clashes[@]:2}"
 
+# One file whose model is big enough for its memory to be made ahead on a
+# helper thread while it is converted.
+awk 'BEGIN { for (i = 0; i < 4000; i++)
+  printf "int f%d(int a) { int b = a * %d; if (b > 3) b += a; else b -= f%d(b); return b; }\n",
+    i, i, (i > 0 ? i - 1 : 0) }' >"$work/big.c"
+same_for_every_count big "$work/big.c"
+
 if [ -n "${LUA_SRC:-}" ]; then
   lua=$LUA_SRC
 else

@@ -84,7 +84,7 @@ void main(const std::vector<std::string> &args) {
   cil::initCIL();
   addVarargsBuiltins();
   // With a core to spare, a big model's memory is faulted in there.
-  if (parseJobs > 1) cil::Arena::faultLargeChunksAhead(2);
+  if (parseJobs > 1) cil::Arena::faultLargeChunksAhead(1);
 
   logStage("Stage 1: Parsing\n");
   std::vector<std::unique_ptr<cil::File>> files;

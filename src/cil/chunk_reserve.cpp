@@ -4,10 +4,15 @@
 
 #include <condition_variable>
 #include <cstdint>
+#include <cstdlib>
 #include <mutex>
 #include <system_error>
 #include <thread>
 #include <vector>
+
+// jemalloc's control interface, when the program is linked with it.
+extern "C" int mallctl(const char *name, void *oldp, std::size_t *oldlenp, void *newp,
+                       std::size_t newlen) __attribute__((weak));
 
 namespace cil {
 
@@ -130,6 +135,27 @@ void stopFaultingChunksAhead() {
 
 std::byte *takeFaultedChunk(std::size_t size) {
   return reserve().take(size);
+}
+
+void warmAllocator(std::size_t bytes) {
+  if (!mallctl || bytes == 0) return;
+  constexpr std::size_t kBlock = 1024 * 1024;
+  try {
+    std::thread([bytes] {
+      std::vector<void *> blocks;
+      for (std::size_t done = 0; done < bytes; done += kBlock) {
+        void *block = std::malloc(kBlock);
+        if (!block) break;
+        for (std::size_t at = 0; at < kBlock; at += kPage)
+          static_cast<volatile unsigned char *>(block)[at] = 0;
+        blocks.push_back(block);
+      }
+      for (void *block : blocks)
+        std::free(block);
+    }).detach();
+  } catch (const std::system_error &) {
+    // Then the parse faults its pages in itself.
+  }
 }
 
 } // namespace cil

@@ -23,6 +23,13 @@ void faultChunksAhead(std::size_t chunkSize, unsigned ahead);
 // Ends the helper for good and unmaps the chunks nobody took.
 void stopFaultingChunksAhead();
 
+// Touches `bytes` of the allocator's memory on a thread of its own and frees
+// it again. jemalloc, with one arena for every thread, keeps those pages,
+// and what the parse allocates next reuses them instead of faulting fresh
+// ones in. Nothing without jemalloc: the C library's malloc would give
+// blocks that size back to the system at once.
+void warmAllocator(std::size_t bytes);
+
 // A chunk of `size` bytes that the helper touched, or nullptr when none is
 // ready or none of that size is kept. It is freed as mapLargeChunk's are.
 std::byte *takeFaultedChunk(std::size_t size);

@@ -3,6 +3,7 @@
 #include "cil/arena.h"
 #include "cil/builtins.h"
 #include "cil/check.h"
+#include "cil/chunk_reserve.h"
 #include "cil/cil.h"
 #include "cil/errormsg.h"
 #include "cil/merge_held_back.h"
@@ -16,6 +17,8 @@
 #include "facts/detail_record.h"
 #include "frontc/frontc.h"
 
+#include <algorithm>
+#include <filesystem>
 #include <optional>
 
 namespace Main {
@@ -83,8 +86,19 @@ void main(const std::vector<std::string> &args) {
 
   cil::initCIL();
   addVarargsBuiltins();
-  // With a core to spare, a big model's memory is faulted in there.
-  if (parseJobs > 1) cil::Arena::faultLargeChunksAhead(1);
+  // With a core to spare, memory is faulted in there: some for the parse
+  // (which takes about three times the bytes of its source, of which the
+  // first few megabytes count), and the chunks of a big model.
+  if (parseJobs > 1) {
+    std::size_t sourceBytes = 0;
+    for (const std::string &name : inputFiles) {
+      std::error_code error;
+      std::uintmax_t size = std::filesystem::file_size(name, error);
+      if (!error) sourceBytes += static_cast<std::size_t>(size);
+    }
+    cil::warmAllocator(std::min<std::size_t>(3 * sourceBytes, 16 * 1024 * 1024));
+    cil::Arena::faultLargeChunksAhead(1);
+  }
 
   logStage("Stage 1: Parsing\n");
   std::vector<std::unique_ptr<cil::File>> files;

@@ -86,10 +86,11 @@ void main(const std::vector<std::string> &args) {
 
   cil::initCIL();
   addVarargsBuiltins();
-  // With a core to spare, memory is faulted in there: some for the parse
-  // (which takes about three times the bytes of its source, of which the
-  // first few megabytes count), and the chunks of a big model.
-  if (parseJobs > 1) {
+  // With a core to spare (more jobs than files), memory is faulted in
+  // there: some for the parse (which takes about three times the bytes of
+  // its source, of which the first few megabytes count), and the chunks of a
+  // big model. When every core parses, such a helper only slows them down.
+  if (parseJobs > 1 && inputFiles.size() < parseJobs) {
     std::size_t sourceBytes = 0;
     for (const std::string &name : inputFiles) {
       std::error_code error;

@@ -33,13 +33,15 @@ void foldLeftCompoundAll(Arena &a, const Type *ct, const Init *init, const Compo
   }
   for (const InitEntry &entry : init->entries)
     f(entry.offset, entry.init, t->base);
-  if (!t->length) unimp("foldLeftCompoundAll: TArray with initializer and no length");
+  if (!t->length)
+    unimp("foldLeftCompoundAll: TArray with initializer and no length");
   const Exp *len = constFold(a, true, t->length);
   if (len->kind != Exp::Const || len->constant.kind != Constant::CInt64)
     unimp("foldLeftCompoundAll: array with initializer and non-constant length");
   const long long lenArray = len->constant.intValue;
   const long long lenInit = static_cast<long long>(init->entries.size());
-  if (lenArray <= lenInit) return;
+  if (lenArray <= lenInit)
+    return;
   const Init *zi = makeZeroInit(a, t->base);
   // As CIL 1.2.1 does: the implicit indices start one past the number of
   // present entries, so the first missing index is skipped.
@@ -86,7 +88,8 @@ const Init *makeZeroInit(Arena &a, const Type *t0) {
         if (f->fname != "___missing_field_name")
           i->entries.push_back({mkField(a, f), makeZeroInit(a, f->ftype)});
     } else {
-      if (ci->cfields.empty()) unimp("Cannot create init for empty union");
+      if (ci->cfields.empty())
+        unimp("Cannot create init for empty union");
       const Fieldinfo *f = ci->cfields.front();
       i->entries.push_back({mkField(a, f), makeZeroInit(a, f->ftype)});
     }
@@ -94,7 +97,8 @@ const Init *makeZeroInit(Arena &a, const Type *t0) {
   }
   case Type::TArray: {
     Init *i = compound(a, t);
-    if (!t->length) return i;
+    if (!t->length)
+      return i;
     const Exp *len = constFold(a, true, t->length);
     if (len->kind != Exp::Const || len->constant.kind != Constant::CInt64)
       Errormsg::unimp("Cannot understand length of array");

@@ -1,10 +1,44 @@
 #include "cil/transcript.h"
 
+#include <mutex>
+
 namespace Errormsg {
 
 namespace {
+
 thread_local Transcript *recording = nullptr;
+
+std::mutex copyLock;
+bool copying = false;
+std::string copied;
+constexpr std::size_t copyLimit = 256 * 1024;
+
+void write(std::FILE *stream, std::string_view text) {
+  std::fwrite(text.data(), 1, text.size(), stream);
+  std::fflush(stream);
+  if (stream != stderr) return;
+  std::lock_guard<std::mutex> hold(copyLock);
+  if (!copying) return;
+  copied += text;
+  // The end tells why a run failed: the oldest half goes, at a line's end.
+  if (copied.size() > copyLimit) {
+    std::size_t cut = copied.find('\n', copied.size() - copyLimit / 2);
+    copied.erase(0, cut == std::string::npos ? copied.size() - copyLimit / 2 : cut + 1);
+  }
+}
+
 } // namespace
+
+void keepErrorCopy(bool on) {
+  std::lock_guard<std::mutex> hold(copyLock);
+  copying = on;
+  copied.clear();
+}
+
+std::string errorCopy() {
+  std::lock_guard<std::mutex> hold(copyLock);
+  return copied;
+}
 
 void Transcript::add(std::FILE *stream, std::string_view text) {
   // Consecutive writes to one stream stay one piece.
@@ -15,10 +49,8 @@ void Transcript::add(std::FILE *stream, std::string_view text) {
 }
 
 void Transcript::replay() {
-  for (const auto &[stream, text] : pieces_) {
-    std::fwrite(text.data(), 1, text.size(), stream);
-    std::fflush(stream);
-  }
+  for (const auto &[stream, text] : pieces_)
+    write(stream, text);
   pieces_.clear();
 }
 
@@ -35,8 +67,7 @@ void emit(std::FILE *stream, std::string_view text) {
     recording->add(stream, text);
     return;
   }
-  std::fwrite(text.data(), 1, text.size(), stream);
-  std::fflush(stream);
+  write(stream, text);
 }
 
 } // namespace Errormsg

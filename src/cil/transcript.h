@@ -39,4 +39,9 @@ private:
 // this thread is recording.
 void emit(std::FILE *stream, std::string_view text);
 
+// While on, what the reporters write to standard error is also kept (the
+// last few hundred kilobytes), for the log of a run that fails.
+void keepErrorCopy(bool on);
+std::string errorCopy();
+
 } // namespace Errormsg

@@ -3,6 +3,7 @@
 #include "cil/errormsg.h"
 #include "driver/large_stack.h"
 #include "driver/options.h"
+#include "driver/out_of_memory.h"
 #include "driver/output_files.h"
 #include "driver/outputs.h"
 #include "driver/pipeline.h"
@@ -59,10 +60,21 @@ int wrapMain(const std::vector<std::string> &args) {
   }
 
   if (Errormsg::verboseFlag || printStats) Stats::print(stderr, "Timings:\n");
+  OutOfMemory::setStage("writing the outputs");
   try {
+    if (failure) noteFailureInLog(describe(failure));
     closeOutputs();
-    // Only a run that succeeded replaces its output files.
-    if (!failure) commitOutputs();
+    // No output lands on a header the parse read, failed run or not.
+    if (refuseOutputsOverFilesRead()) {
+      abandonOutputs();
+      return 2;
+    }
+    // Only a run that succeeded replaces its output files; the log is the
+    // record of every run.
+    if (!failure)
+      commitOutputs();
+    else
+      commitLog();
   } catch (...) {
     abandonOutputs();
     throw;
@@ -74,8 +86,11 @@ int wrapMain(const std::vector<std::string> &args) {
   return 2;
 }
 
-int runProgram(int argc, char **argv) {
-  OutputFiles::removeTemporariesOnSignals();
+int runProgram(int argc, char **argv, ProcessHandlers handlers) {
+  if (handlers == ProcessHandlers::Install) {
+    OutputFiles::removeTemporariesOnSignals();
+    OutOfMemory::install();
+  }
   std::vector<std::string> args(argv, argv + argc);
   int status = 2;
   std::exception_ptr escaped;

@@ -15,9 +15,14 @@ namespace Main {
 // end-of-run work itself escapes.
 int wrapMain(const std::vector<std::string> &args);
 
+// What a run may change of the whole process: the handlers of the signals
+// that end it (which remove its temporaries) and of a failed allocation. A
+// host that has its own (a fuzzer: its timer is SIGALRM) keeps them.
+enum class ProcessHandlers { Install, Keep };
+
 // The program entry: wrapMain on a thread with a large stack, under the
 // last-resort guard. Returns the exit status.
-int runProgram(int argc, char **argv);
+int runProgram(int argc, char **argv, ProcessHandlers handlers = ProcessHandlers::Install);
 
 // Ends the process with `status` once runProgram has returned: the standard
 // streams are flushed, and nothing else is torn down. The outputs are

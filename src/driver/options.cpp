@@ -136,8 +136,7 @@ void cabsOnlyOption(const std::string &fileName) {
   // The file is prepared now, so that a bad name stops the run before
   // parsing; it replaces its target once it is completely written.
   if (!Frontc::options.cabsOnlyFile.empty()) OutputFiles::drop(cabsOnlyFileId);
-  OutputFiles::Prepared file =
-      OutputFiles::prepare(fileName, "CABS output file", OutputFiles::Mode::Replace, false);
+  OutputFiles::Prepared file = OutputFiles::prepare(fileName, "CABS output file", false);
   if (file.id < 0) {
     std::fprintf(stderr, "Error while opening output: %s: %s", fileName.c_str(),
                  std::strerror(errno));
@@ -148,6 +147,11 @@ void cabsOnlyOption(const std::string &fileName) {
   Frontc::options.cabsOnlyFile = fileName;
   Frontc::options.cabsOnlyWritePath = file.writePath;
   Frontc::options.cabsOnlyWritten = [id = file.id] {
+    // Replacing a header the parse read is refused as for every output.
+    if (std::string conflict = OutputFiles::findConflict(id, headersRead()); !conflict.empty()) {
+      OutputFiles::drop(id);
+      Errormsg::error(conflict + "\n");
+    }
     if (!OutputFiles::commit(id))
       Errormsg::error("Cannot write " + Frontc::options.cabsOnlyFile + ": " + std::strerror(errno) +
                       "\n");
@@ -367,9 +371,8 @@ std::vector<OptionEntry> buildOptionTable() {
       // Options of this tool that the listing above does not have; new ones
       // go at the end of this section, before -help and --help.
       heading("\n\t\tAdditional Options\n"),
-      text(
-          "--detailout", toSlot(detailOutput),
-          "the name of the file of detail facts: locations, types, layouts and values"),
+      text("--detailout", toSlot(detailOutput),
+           "the name of the file of detail facts: locations, types, layouts and values"),
       text(
           "--compdb", [](const std::string &file) { compilationDatabase = file; },
           "<file>: parse the files of a compile_commands.json (or of the one in a folder) with "

@@ -4,16 +4,19 @@
 
 #include <fcntl.h>
 #include <limits.h>
-#include <pthread.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <charconv>
 #include <cstring>
 #include <filesystem>
 #include <optional>
+#include <string_view>
+#include <tuple>
 
 namespace Main::OutputFiles {
 
@@ -29,8 +32,6 @@ struct Entry {
   std::string tempPath;  // empty when written in place
   bool special = false;
   bool existed = false;
-  bool createdNow = false; // Append created the file
-  bool started = false;
   dev_t device = 0;
   ino_t inode = 0;
 };
@@ -57,24 +58,29 @@ void retractTemporary(int id) {
 
 constexpr int endingSignals[] = {SIGINT,  SIGTERM, SIGHUP,  SIGQUIT,
                                  SIGPIPE, SIGXFSZ, SIGXCPU, SIGALRM};
+// Crashes: the process dies of them still, but leaves no temporary.
+constexpr int crashSignals[] = {SIGABRT, SIGILL, SIGFPE};
 
 // Holds the ending signals back while a temporary exists on disk but is not
-// yet published, so that the handler always knows every temporary there is.
+// yet published, so that the handler always knows every temporary there is,
+// and while the outputs are renamed into place, so that a run leaves all of
+// them old or all of them new. The handler runs on whichever thread the
+// signal lands, so the hold is the process's, not a thread's signal mask: a
+// signal that comes meanwhile is kept and acted on when the hold ends.
+std::atomic<int> holds{0};
+std::atomic<int> deferredSignal{0};
+
+void endProcess(int signal);
+
 class EndingSignalsHeld {
 public:
-  EndingSignalsHeld() {
-    sigset_t held;
-    sigemptyset(&held);
-    for (int signal : endingSignals)
-      sigaddset(&held, signal);
-    pthread_sigmask(SIG_BLOCK, &held, &previous_);
+  EndingSignalsHeld() { holds.fetch_add(1); }
+  ~EndingSignalsHeld() {
+    if (holds.fetch_sub(1) != 1) return;
+    if (int signal = deferredSignal.exchange(0)) endProcess(signal);
   }
-  ~EndingSignalsHeld() { pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
   EndingSignalsHeld(const EndingSignalsHeld &) = delete;
   EndingSignalsHeld &operator=(const EndingSignalsHeld &) = delete;
-
-private:
-  sigset_t previous_;
 };
 
 // Follows symbolic links (also dangling ones) to the name that is really
@@ -119,7 +125,7 @@ std::string comparable(const std::string &path) {
 
 } // namespace
 
-Prepared prepare(const std::string &target, const std::string &role, Mode mode, bool wantFd) {
+Prepared prepare(const std::string &target, const std::string &role, bool wantFd) {
   Prepared result;
   int id = freeId();
   if (id < 0) {
@@ -141,15 +147,9 @@ Prepared prepare(const std::string &target, const std::string &role, Mode mode, 
   }
 
   int fd = -1;
-  if (mode == Mode::Append || entry.special) {
-    fd = open(entry.finalPath.c_str(),
-              O_WRONLY | O_CREAT | O_CLOEXEC | (entry.special ? O_TRUNC : 0), 0666);
+  if (entry.special) {
+    fd = open(entry.finalPath.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
     if (fd < 0) return result;
-    entry.createdNow = !entry.existed;
-    if (!entry.existed && fstat(fd, &info) == 0) {
-      entry.device = info.st_dev;
-      entry.inode = info.st_ino;
-    }
     result.writePath = entry.finalPath;
   } else {
     fs::path finalPath(entry.finalPath);
@@ -189,6 +189,19 @@ Prepared prepare(const std::string &target, const std::string &role, Mode mode, 
   return result;
 }
 
+std::optional<int> namedDescriptor(const std::string &name) {
+  if (name == "/dev/stdout") return 1;
+  if (name == "/dev/stderr") return 2;
+  for (std::string_view folder : {"/dev/fd/", "/proc/self/fd/"}) {
+    if (!name.starts_with(folder)) continue;
+    std::string_view digits = std::string_view(name).substr(folder.size());
+    int fd = -1;
+    auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), fd);
+    if (!digits.empty() && error == std::errc() && end == digits.data() + digits.size()) return fd;
+  }
+  return std::nullopt;
+}
+
 void drop(int id) {
   if (id < 0 || id >= static_cast<int>(entries().size())) return;
   Entry &entry = entries()[id];
@@ -197,42 +210,60 @@ void drop(int id) {
     // Gone from the disk before the handler forgets it.
     unlink(entry.tempPath.c_str());
     retractTemporary(id);
-  } else if (entry.createdNow && !entry.started) {
-    unlink(entry.finalPath.c_str());
   }
   entry = Entry{};
 }
 
-void start(int id) {
-  if (id >= 0 && id < static_cast<int>(entries().size())) entries()[id].started = true;
+namespace {
+
+bool sameFile(const Entry &a, const Entry &b) {
+  if (a.existed && b.existed && a.device == b.device && a.inode == b.inode) return true;
+  return comparable(a.finalPath) == comparable(b.finalPath);
 }
 
-std::string findConflict(const std::vector<std::string> &inputs) {
-  auto same = [](const Entry &a, const Entry &b) {
-    if (a.existed && b.existed && a.device == b.device && a.inode == b.inode) return true;
-    return comparable(a.finalPath) == comparable(b.finalPath);
-  };
-  const std::vector<Entry> &all = entries();
-  for (const Entry &output : all) {
-    if (!output.live || output.special) continue;
-    for (const std::string &input : inputs) {
-      Entry read;
-      read.finalPath = input;
+// What an output would overwrite of the files read; empty when nothing.
+std::string readConflict(const Entry &output, const std::vector<ReadFile> &reads) {
+  if (!output.live || output.special) return "";
+  for (const ReadFile &read : reads) {
+    Entry file;
+    file.finalPath = read.name;
+    if (read.identity) {
+      file.existed = true;
+      std::tie(file.device, file.inode) = *read.identity;
+      // Known by identity alone: a file the output does not replace yet
+      // cannot be one that was read.
+      if (!output.existed) continue;
+      if (output.device != file.device || output.inode != file.inode) continue;
+    } else {
       struct stat info;
-      if (stat(input.c_str(), &info) == 0) {
-        read.existed = true;
-        read.device = info.st_dev;
-        read.inode = info.st_ino;
+      if (stat(read.name.c_str(), &info) == 0) {
+        file.existed = true;
+        file.device = info.st_dev;
+        file.inode = info.st_ino;
       }
-      if (same(output, read))
-        return "the " + output.role + " " + output.given + " is the input file " + input +
-               ": nothing was written";
+      if (!sameFile(output, file)) continue;
     }
+    return "the " + output.role + " " + output.given + " is the " + read.kind + " " + read.name +
+           ": nothing was written";
   }
+  return "";
+}
+
+} // namespace
+
+std::string findConflict(int id, const std::vector<ReadFile> &reads) {
+  if (id < 0 || id >= static_cast<int>(entries().size())) return "";
+  return readConflict(entries()[id], reads);
+}
+
+std::string findConflict(const std::vector<ReadFile> &reads) {
+  const std::vector<Entry> &all = entries();
+  for (const Entry &output : all)
+    if (std::string conflict = readConflict(output, reads); !conflict.empty()) return conflict;
   for (std::size_t i = 0; i < all.size(); ++i) {
     if (!all[i].live || all[i].special) continue;
     for (std::size_t j = i + 1; j < all.size(); ++j)
-      if (all[j].live && !all[j].special && same(all[i], all[j]))
+      if (all[j].live && !all[j].special && sameFile(all[i], all[j]))
         return "the " + all[i].role + " " + all[i].given + " and the " + all[j].role + " " +
                all[j].given + " are the same file: nothing was written";
   }
@@ -255,11 +286,15 @@ bool commit(int id) {
   return ok;
 }
 
-void commitAll() {
+void commitAll(const std::vector<int> &ids) {
   std::optional<SysError> firstFailure;
-  for (int id = 0; id < static_cast<int>(entries().size()); ++id) {
-    std::string name = entries()[id].given;
-    if (!commit(id) && !firstFailure) firstFailure.emplace(name + ": " + std::strerror(errno));
+  {
+    EndingSignalsHeld held;
+    for (int id = 0; id < static_cast<int>(entries().size()); ++id) {
+      if (!ids.empty() && std::find(ids.begin(), ids.end(), id) == ids.end()) continue;
+      std::string name = entries()[id].given;
+      if (!commit(id) && !firstFailure) firstFailure.emplace(name + ": " + std::strerror(errno));
+    }
   }
   if (firstFailure) throw *firstFailure;
 }
@@ -276,14 +311,36 @@ void removeTemporaries() noexcept {
 
 namespace {
 
-void onEndingSignal(int signal) {
-  int saved = errno;
+struct sigaction previousActions[NSIG];
+bool installed[NSIG];
+
+void endProcess(int signal) {
   removeTemporaries();
   struct sigaction fallback {};
   fallback.sa_handler = SIG_DFL;
   sigemptyset(&fallback.sa_mask);
   sigaction(signal, &fallback, nullptr);
   raise(signal);
+}
+
+void onEndingSignal(int signal) {
+  int saved = errno;
+  // Kept first, then the hold looked at: either the hold's end or this
+  // handler takes it, never neither.
+  deferredSignal.store(signal);
+  if (holds.load() == 0)
+    if (int taken = deferredSignal.exchange(0)) endProcess(taken);
+  errno = saved;
+}
+
+// A crash goes on to what was there before (a sanitizer's report, or the
+// default death): a fault happens again when the handler returns; a crash
+// sent or raised is raised again.
+void onCrash(int signal, siginfo_t *info, void *) {
+  int saved = errno;
+  removeTemporaries();
+  sigaction(signal, &previousActions[signal], nullptr);
+  if (signal == SIGABRT || info->si_code <= 0) raise(signal);
   errno = saved;
 }
 
@@ -291,6 +348,7 @@ void onEndingSignal(int signal) {
 
 void removeTemporariesOnSignals() {
   for (int signal : endingSignals) {
+    if (installed[signal]) continue;
     struct sigaction previous {};
     sigaction(signal, nullptr, &previous);
     // A signal the caller chose to ignore stays ignored.
@@ -298,8 +356,26 @@ void removeTemporariesOnSignals() {
     struct sigaction action {};
     action.sa_handler = onEndingSignal;
     sigemptyset(&action.sa_mask);
-    sigaction(signal, &action, nullptr);
+    sigaction(signal, &action, &previousActions[signal]);
+    installed[signal] = true;
   }
+  for (int signal : crashSignals) {
+    if (installed[signal]) continue;
+    struct sigaction action {};
+    action.sa_sigaction = onCrash;
+    action.sa_flags = SA_SIGINFO;
+    sigemptyset(&action.sa_mask);
+    sigaction(signal, &action, &previousActions[signal]);
+    installed[signal] = true;
+  }
+}
+
+void restoreSignals() {
+  for (int signal = 1; signal < NSIG; ++signal)
+    if (installed[signal]) {
+      sigaction(signal, &previousActions[signal], nullptr);
+      installed[signal] = false;
+    }
 }
 
 } // namespace Main::OutputFiles

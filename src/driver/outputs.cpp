@@ -1,16 +1,21 @@
 #include "driver/outputs.h"
 
 #include "cil/errormsg.h"
+#include "cil/transcript.h"
 #include "driver/options.h"
 #include "driver/output_files.h"
+#include "frontc/frontc.h"
 
 #include <stdio_ext.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <fcntl.h>
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <optional>
 
 namespace Main {
@@ -39,13 +44,16 @@ std::vector<std::string> inputFiles;
 
 namespace {
 
-std::string logFileName; // of the log stream, when it is not standard error
-int logFileId = -1;
-int logFd = -1; // the log file until it starts
+std::string logFileName;          // of the log stream, when it is not standard error
+int logFileId = -1;               // the log's temporary, when it is a file
+int logFd = -1;                   // the log until it starts
+std::FILE *logStandard = nullptr; // the log is standard output or error
 // What is logged before the command line is accepted.
 std::FILE *logBuffer = nullptr;
 char *logBufferText = nullptr;
 std::size_t logBufferSize = 0;
+// The lists of input files read, for the check that no output replaces one.
+std::vector<std::string> listFiles;
 
 void closeLogBuffer() {
   if (logBuffer) std::fclose(logBuffer);
@@ -53,6 +61,10 @@ void closeLogBuffer() {
   logBuffer = nullptr;
   logBufferText = nullptr;
   logBufferSize = 0;
+}
+
+bool isStandardStream(std::FILE *stream) {
+  return stream == stdout || stream == stderr;
 }
 
 // Gives up a log file that has not started; what it held goes to `keep`.
@@ -66,6 +78,7 @@ void abandonLog(std::FILE *keep) {
   closeLogBuffer();
   if (logFd >= 0) close(logFd);
   logFd = -1;
+  logStandard = nullptr;
   OutputFiles::drop(logFileId);
   logFileId = -1;
 }
@@ -79,9 +92,12 @@ void resetOutputs() {
     slot->fileId = -1;
   }
   inputFiles.clear();
+  listFiles.clear();
   logFileName.clear();
   logFileId = logFd = -1;
+  logStandard = nullptr;
   closeLogBuffer();
+  Errormsg::keepErrorCopy(false);
   OutputFiles::dropAll();
   Errormsg::logChannel = stderr;
 }
@@ -103,7 +119,7 @@ namespace {
 
 // The slot's earlier file, if any, is given up.
 void releaseSlot(OutputSlot &slot) {
-  if (slot.stream && slot.stream != stdout) std::fclose(slot.stream);
+  if (slot.stream && !isStandardStream(slot.stream)) std::fclose(slot.stream);
   OutputFiles::drop(slot.fileId);
   slot.stream = nullptr;
   slot.fileId = -1;
@@ -122,8 +138,32 @@ void outChannel(OutputSlot &slot, const std::string &fileName) {
   auto cannotOpen = [&] {
     return OptionRejected(std::string("Cannot open ") + slot.name + " file " + fileName);
   };
-  OutputFiles::Prepared file =
-      OutputFiles::prepare(fileName, std::string(slot.name) + " file", OutputFiles::Mode::Replace);
+  auto announce = [&] {
+    if (Errormsg::verboseFlag)
+      std::printf("Writing %s output to %s\n", slot.name, fileName.c_str());
+  };
+  if (std::optional<int> fd = OutputFiles::namedDescriptor(fileName)) {
+    // Written through the descriptor, in place; standard output and error
+    // keep their own streams, so that what else is written there stays in
+    // order.
+    std::FILE *stream = *fd == 1 ? stdout : *fd == 2 ? stderr : nullptr;
+    if (!stream) {
+      int copy = fcntl(*fd, F_DUPFD_CLOEXEC, 3);
+      if (copy < 0) throw cannotOpen();
+      stream = fdopen(copy, "w");
+      if (!stream) {
+        close(copy);
+        throw cannotOpen();
+      }
+    } else if (fcntl(*fd, F_GETFD) < 0) {
+      throw cannotOpen();
+    }
+    slot.stream = stream;
+    slot.fileName = fileName;
+    announce();
+    return;
+  }
+  OutputFiles::Prepared file = OutputFiles::prepare(fileName, std::string(slot.name) + " file");
   if (file.id < 0) throw cannotOpen();
   std::FILE *stream = fdopen(file.fd, "w");
   if (!stream) {
@@ -134,7 +174,7 @@ void outChannel(OutputSlot &slot, const std::string &fileName) {
   slot.stream = stream;
   slot.fileName = fileName;
   slot.fileId = file.id;
-  if (Errormsg::verboseFlag) std::printf("Writing %s output to %s\n", slot.name, fileName.c_str());
+  announce();
 }
 
 void openLog(const std::string &fileName) {
@@ -142,56 +182,114 @@ void openLog(const std::string &fileName) {
   if (logFd >= 0) close(logFd);
   OutputFiles::drop(logFileId);
   logFd = logFileId = -1;
-  OutputFiles::Prepared file =
-      OutputFiles::prepare(fileName, "log file", OutputFiles::Mode::Append);
-  if (file.id < 0) throw SysError(systemMessage(fileName, errno));
-  logFd = file.fd;
-  logFileId = file.id;
+  logStandard = nullptr;
+  if (std::optional<int> fd = OutputFiles::namedDescriptor(fileName)) {
+    if (*fd == 1 || *fd == 2) {
+      if (fcntl(*fd, F_GETFD) < 0) throw SysError(systemMessage(fileName, errno));
+      logStandard = *fd == 1 ? stdout : stderr;
+    } else {
+      logFd = fcntl(*fd, F_DUPFD_CLOEXEC, 3);
+      if (logFd < 0) throw SysError(systemMessage(fileName, errno));
+    }
+  } else {
+    OutputFiles::Prepared file = OutputFiles::prepare(fileName, "log file");
+    if (file.id < 0) throw SysError(systemMessage(fileName, errno));
+    logFd = file.fd;
+    logFileId = file.id;
+  }
   logFileName = fileName;
   if (!logBuffer) logBuffer = open_memstream(&logBufferText, &logBufferSize);
   Errormsg::logChannel = logBuffer ? logBuffer : stderr;
 }
 
+namespace {
+
+// Every file the command line makes the run read: the inputs, the
+// compilation database, the lists of inputs and the forced includes. (The
+// headers are known once parsed.)
+std::vector<OutputFiles::ReadFile> filesNamedToRead() {
+  std::vector<OutputFiles::ReadFile> reads;
+  for (const std::string &input : inputFiles)
+    reads.push_back({input, "input file"});
+  if (!compilationDatabase.empty()) {
+    std::filesystem::path database = compilationDatabase;
+    std::error_code ignored;
+    if (std::filesystem::is_directory(database, ignored)) database /= "compile_commands.json";
+    reads.push_back({database.string(), "compilation database"});
+  }
+  for (const std::string &list : listFiles)
+    reads.push_back({list, "list of input files"});
+  const std::vector<std::string> &args = Frontc::options.preprocessorArgs;
+  for (std::size_t i = 0; i + 1 < args.size(); ++i)
+    if (args[i] == "-include") reads.push_back({args[i + 1], "forced include"});
+  return reads;
+}
+
+void refuse(const std::string &conflict) {
+  std::fflush(stdout);
+  std::fprintf(stderr, "Error: %s\n", conflict.c_str());
+  std::fflush(stderr);
+}
+
+} // namespace
+
 void acceptOutputs() {
-  std::string conflict = OutputFiles::findConflict(inputFiles);
+  std::string conflict = OutputFiles::findConflict(filesNamedToRead());
   if (!conflict.empty()) {
-    std::fflush(stdout);
-    std::fprintf(stderr, "Error: %s\n", conflict.c_str());
-    std::fflush(stderr);
+    refuse(conflict);
     throw CommandLineExit{2};
   }
-  if (logFd < 0) return;
-  // Only now is the log file emptied and written.
-  struct stat info;
-  if (fstat(logFd, &info) == 0 && S_ISREG(info.st_mode) && ftruncate(logFd, 0) != 0) {
-    int error = errno;
-    abandonLog(stderr);
-    throw SysError(systemMessage(logFileName, error));
-  }
-  std::FILE *stream = fdopen(logFd, "w");
+  if (logFd < 0 && !logStandard) return;
+  std::FILE *stream = logStandard ? logStandard : fdopen(logFd, "w");
   if (!stream) {
     int error = errno;
     abandonLog(stderr);
     throw SysError(systemMessage(logFileName, error));
   }
   logFd = -1;
-  OutputFiles::start(logFileId);
   if (logBuffer) {
     std::fflush(logBuffer);
     std::fwrite(logBufferText, 1, logBufferSize, stream);
+    std::fflush(stream);
   }
   closeLogBuffer();
   Errormsg::logChannel = stream;
+  // A failed run's log ends with why it failed, as standard error said it.
+  if (!logStandard) Errormsg::keepErrorCopy(true);
+}
+
+std::vector<OutputFiles::ReadFile> headersRead() {
+  std::vector<OutputFiles::ReadFile> reads;
+  for (const Frontc::FileRead &file : Frontc::filesRead())
+    reads.push_back({file.name, "header",
+                     std::pair{static_cast<dev_t>(file.device), static_cast<ino_t>(file.inode)}});
+  return reads;
+}
+
+bool refuseOutputsOverFilesRead() {
+  std::string conflict = OutputFiles::findConflict(headersRead());
+  if (conflict.empty()) return false;
+  refuse(conflict);
+  return true;
+}
+
+void noteFailureInLog(const std::string &description) {
+  if (Errormsg::logChannel == stderr || logStandard || logBuffer) return;
+  std::string reports = Errormsg::errorCopy();
+  std::fputs(reports.c_str(), Errormsg::logChannel);
+  if (!reports.empty() && reports.back() != '\n') std::fputc('\n', Errormsg::logChannel);
+  std::fprintf(Errormsg::logChannel, "Uncaught exception: %s\n", description.c_str());
 }
 
 void abandonOutputs() {
   abandonLog(stderr);
   for (OutputSlot *slot : allSlots())
-    if (slot->stream && slot->stream != stdout) {
+    if (slot->stream && !isStandardStream(slot->stream)) {
       std::fclose(slot->stream);
       slot->stream = nullptr;
     }
   OutputFiles::dropAll();
+  Errormsg::keepErrorCopy(false);
 }
 
 void recordFile(const std::string &name) {
@@ -212,6 +310,7 @@ void scan(std::string_view line) {
 }
 
 void parseExtraFile(const std::string &listFileName) {
+  listFiles.push_back(listFileName);
   auto cannotFind = [&] { Errormsg::error("Cannot find extra file: " + listFileName + "\n"); };
   std::FILE *list = std::fopen(listFileName.c_str(), "r");
   if (!list) cannotFind();
@@ -231,9 +330,9 @@ void checkWritten(OutputSlot &slot) {
   SysError failure(systemMessage(slot.fileName, errno));
   // The failure is reported once: the stream is given up, and the end of the
   // run does not try to write it out again.
-  if (slot.stream == stdout) {
-    __fpurge(stdout);
-    std::clearerr(stdout);
+  if (isStandardStream(slot.stream)) {
+    __fpurge(slot.stream);
+    std::clearerr(slot.stream);
   } else {
     std::fclose(slot.stream);
   }
@@ -246,7 +345,7 @@ void closeOutputs() {
   // Data that could not be written, earlier or now, is a failure.
   auto close = [&](std::FILE *stream, const std::string &fileName) {
     bool ok = !std::ferror(stream);
-    ok &= (stream == stdout ? std::fflush(stream) : std::fclose(stream)) == 0;
+    ok &= (isStandardStream(stream) ? std::fflush(stream) : std::fclose(stream)) == 0;
     if (!ok && !firstFailure) firstFailure.emplace(systemMessage(fileName, errno));
   };
   // A log that never started gives what it holds to standard error.
@@ -266,6 +365,11 @@ void closeOutputs() {
 
 void commitOutputs() {
   OutputFiles::commitAll();
+}
+
+void commitLog() {
+  if (logFileId >= 0) OutputFiles::commitAll({logFileId});
+  logFileId = -1;
 }
 
 } // namespace Main

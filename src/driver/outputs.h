@@ -3,6 +3,8 @@
 // The driver's files: the output slots, the log stream, the input list
 // and the --extrafiles lists that add to it.
 
+#include "driver/output_files.h"
+
 #include <cstdio>
 #include <exception>
 #include <string>
@@ -55,10 +57,22 @@ void outChannel(OutputSlot &slot, const std::string &fileName);
 // accepted, the log is kept in memory and the file is not truncated.
 void openLog(const std::string &fileName);
 
-// The command line is read: refuses an output that is an input or the same
-// file as another output (message on standard error, CommandLineExit 2),
-// then starts the log file with what was logged so far.
+// The command line is read: refuses an output that is a file the run reads
+// (an input, the compilation database, a list of inputs, a forced include)
+// or the same file as another output (message on standard error,
+// CommandLineExit 2), then starts the log file with what was logged so far.
 void acceptOutputs();
+
+// The files Clang read so far, for the check below.
+std::vector<OutputFiles::ReadFile> headersRead();
+
+// After the parse: says so and returns true when an output is a header
+// Clang read. Nothing may be renamed into place then.
+bool refuseOutputsOverFilesRead();
+
+// The run failed: the log file ends with what standard error was told and
+// the failure's description.
+void noteFailureInLog(const std::string &description);
 
 // The run ended (well or not) before its end-of-run work: gives up every
 // file not yet renamed over its target, and a log that never started (what
@@ -87,5 +101,8 @@ void closeOutputs();
 // After a successful run and closeOutputs: renames every output into place.
 // Throws SysError when one cannot be.
 void commitOutputs();
+// After a failed run and closeOutputs: renames the log into place, the
+// record of the run; the other outputs keep what they held.
+void commitLog();
 
 } // namespace Main

@@ -11,6 +11,7 @@
 #include "cil/rmtmps.h"
 #include "cil/settings.h"
 #include "driver/options.h"
+#include "driver/out_of_memory.h"
 #include "driver/outputs.h"
 #include "driver/parallel_parse.h"
 #include "driver/project_inputs.h"
@@ -49,6 +50,7 @@ void printCil(OutputSlot &slot, cil::File &program) {
 
 Frontc::ConvertedFile convertOneFile(const std::string &fileName) {
   logStage("Parsing " + fileName + "\n");
+  OutOfMemory::ParsingFile parsing(fileName);
   Frontc::ConvertedFile converted;
   {
     // The file's Clang state goes with the step, once it has converted.
@@ -72,6 +74,8 @@ void main(const std::vector<std::string> &args) {
   // The front end expresses && and || as control flow, never as operators.
   resetSettings();
   resetOutputs();
+  Frontc::forgetFilesRead();
+  OutOfMemory::setStage("reading the command line");
   Detail::stopRecording();
   Frontc::options = Frontc::Options{};
   const std::vector<OptionEntry> table = buildOptionTable();
@@ -101,6 +105,7 @@ void main(const std::vector<std::string> &args) {
     cil::Arena::faultLargeChunksAhead(1);
   }
 
+  OutOfMemory::setStage("parsing");
   logStage("Stage 1: Parsing\n");
   std::vector<std::unique_ptr<cil::File>> files;
   // Only the first file is parsed when its parsed syntax is asked for.
@@ -149,6 +154,7 @@ void main(const std::vector<std::string> &args) {
       return;
     }
     if (!doMerge) Errormsg::error("Too many input files with no merging");
+    OutOfMemory::setStage("merging");
     logStage("Stage 2: Merging\n");
     program = merging->finish();
   });
@@ -158,6 +164,7 @@ void main(const std::vector<std::string> &args) {
   // raise the peak.
   cil::Arena::stopFaultingAhead();
 
+  OutOfMemory::setStage("removing unused declarations");
   if (!Rmtmps::keepUnused) removeUnusedTemps(*program, "Stage 2.1: Removing unused temporaries\n");
   if (cilOutputPending) printCil(cilOutput, *program);
   if (mergerOutput.stream) printCil(mergerOutput, *program);

@@ -1,6 +1,7 @@
 #include "cil/errormsg.h"
 #include "driver/main.h"
 #include "driver/options.h"
+#include "driver/out_of_memory.h"
 #include "driver/outputs.h"
 #include "driver/pipeline.h"
 #include "driver/strip_asm.h"
@@ -17,6 +18,7 @@ namespace Main {
 
 void runBackEndStages(std::unique_ptr<cil::File> program) {
   if (doGlobInit) {
+    OutOfMemory::setStage("extracting global initializers");
     logStage("Stage 3: Glob-Init\n");
     Stats::time("globinit", [&] { program = Globinit::doFile(*program); });
   }
@@ -33,6 +35,7 @@ void runBackEndStages(std::unique_ptr<cil::File> program) {
   std::optional<PrintAst::AheadWriter> ahead;
   if (doVarnel && defaultOutput.stream && parseJobs > 1) ahead.emplace();
   if (doVarnel) {
+    OutOfMemory::setStage("translating");
     logStage("Stage 4: Translation to AST\n");
     Stats::time("translation", [&] {
       CilToAst::Translated result = CilToAst::doFile(*program, [&](const Ast::Module &placed) {
@@ -46,6 +49,7 @@ void runBackEndStages(std::unique_ptr<cil::File> program) {
 
   logStage("VARNEL complete\n");
 
+  OutOfMemory::setStage("writing the outputs");
   if (defaultOutput.stream) {
     Stats::time("dumpModule", [&] {
       if (ahead)

@@ -3,6 +3,7 @@
 #include "cil/errormsg.h"
 #include "cil/transcript.h"
 #include "frontc/builtin_redeclarations.h"
+#include "frontc/files_read.h"
 #include "frontc/frontc.h"
 
 #include <clang/Basic/Diagnostic.h>
@@ -318,7 +319,10 @@ std::unique_ptr<ParsedUnit> parseWithClang(const std::string &fileName) {
   checkReadable(fileName);
   ReportingConsumer *consumer = nullptr;
   std::unique_ptr<ParsedUnit> unit = parseOnce(fileName, {}, 0, consumer);
-  if (!unit->compiler->getDiagnostics().hasErrorOccurred()) return unit;
+  if (!unit->compiler->getDiagnostics().hasErrorOccurred()) {
+    noteFilesRead(unit->compiler->getSourceManager());
+    return unit;
+  }
   // Built-ins declared again; errors before them stand.
   if (consumer->errorsBefore > 0) failedWithErrors(*unit->compiler, fileName);
   std::vector<std::string> names = consumer->redeclaredBuiltins;
@@ -327,6 +331,7 @@ std::unique_ptr<ParsedUnit> parseWithClang(const std::string &fileName) {
   unit = parseOnce(fileName, names, shown, consumer);
   if (unit->compiler->getDiagnostics().hasErrorOccurred())
     failedWithErrors(*unit->compiler, fileName);
+  noteFilesRead(unit->compiler->getSourceManager());
   return unit;
 }
 

@@ -8,6 +8,8 @@
 #include "frontc/numbering.h"
 #include "frontc/parsed_syntax.h"
 
+#include <llvm/Support/ErrorHandling.h>
+
 namespace Frontc {
 
 Options options;
@@ -39,6 +41,14 @@ std::function<ConvertedFile()> parseApart(const std::string &fileName) {
 std::function<std::unique_ptr<cil::File>()> parse(const std::string &fileName) {
   std::function<ConvertedFile()> convert = parseApart(fileName);
   return [convert = std::move(convert)]() { return place(convert()); };
+}
+
+void onOutOfMemory(void (*handler)()) {
+  llvm::remove_bad_alloc_error_handler();
+  if (!handler) return;
+  llvm::install_bad_alloc_error_handler(
+      [](void *userData, const char *, bool) { reinterpret_cast<void (*)()>(userData)(); },
+      reinterpret_cast<void *>(handler));
 }
 
 } // namespace Frontc

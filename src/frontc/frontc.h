@@ -5,6 +5,7 @@
 
 #include "cil/model.h"
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -59,6 +60,20 @@ struct ConvertedFile {
 // the file the ids that follow those of the files placed before it.
 std::function<ConvertedFile()> parseApart(const std::string &fileName);
 std::unique_ptr<cil::File> place(ConvertedFile converted);
+
+// A file Clang read for a parse: a source, a header, a forced include.
+struct FileRead {
+  std::string name; // as Clang found it
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+};
+// Every file read by the parses since the last forgetFilesRead, each once.
+std::vector<FileRead> filesRead();
+void forgetFilesRead();
+
+// Makes LLVM's and Clang's failed allocations call `handler` (which does
+// not return) instead of aborting; nullptr puts LLVM's own way back.
+void onOutOfMemory(void (*handler)());
 
 // The Clang this program is built with, as Clang names itself.
 std::string clangVersion();

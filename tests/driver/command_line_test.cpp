@@ -173,8 +173,9 @@ TEST(Outputs, FailedRunChangesNoOutputAndLogGetsTheStages) {
                          "--mergedout", "m.c", "--globinitout", "g.c", "--varnelout", "v.c"});
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.out, uncaughtError);
-  EXPECT_EQ(r.err, noArguments) << "errors go to standard error, not the log";
-  EXPECT_EQ(box.read("run.log"), "Stage 1: Parsing\n");
+  EXPECT_EQ(r.err, noArguments) << "errors go to standard error";
+  // The log, the record of the run, ends with why it failed.
+  EXPECT_EQ(box.read("run.log"), "Stage 1: Parsing\n" + noArguments + uncaughtError);
   EXPECT_EQ(box.read("old.c"), "previous content");
   for (std::string name : {"facts.pl", "m.c", "g.c", "v.c"})
     EXPECT_FALSE(box.exists(name)) << name;
@@ -186,7 +187,7 @@ TEST(Outputs, LogNamedDashIsAFile) {
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.out, uncaughtError);
   EXPECT_EQ(r.err, noArguments);
-  EXPECT_EQ(box.read("-"), "Stage 1: Parsing\n");
+  EXPECT_EQ(box.read("-"), "Stage 1: Parsing\n" + noArguments + uncaughtError);
 }
 
 TEST(Outputs, LogThatCannotBeOpenedFailsTheRun) {

@@ -5,6 +5,7 @@
 #include "varnel_run.h"
 
 #include <signal.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 
 #include <chrono>
@@ -23,6 +24,7 @@ enum class State {
 struct FileState {
   std::string name;
   State state;
+  std::string holds = {}; // found in the file afterwards
 };
 
 struct Case {
@@ -50,6 +52,14 @@ void populate(const Sandbox &box) {
   box.write("call.c", "typedef int binop(int, int);\nint add(int a, int b) { return a + b; }\n"
                       "binop *op = add;\nconst char *p = \"abc\";\n"
                       "int main(void) { return op(1, 2); }\n");
+  box.write("util.h", "#define ZERO 0\n");
+  box.write("force.h", "int forced;\n");
+  box.write("inc.c", "#include \"util.h\"\nint main(void) { return ZERO; }\n");
+  box.write("undeclared.c", "int main(void) { return missing; }\n");
+  box.write("old.log", "old log\n");
+  box.write("compile_commands.json", "[{\"directory\": \"" + box.dir().string() +
+                                         "\", \"file\": \"a.c\", \"arguments\": [\"cc\", "
+                                         "\"-c\", \"a.c\"]}]\n");
   fs::create_hard_link(box.path("a.c"), box.path("hard.c"));
   fs::create_symlink("a.c", box.path("sym.c"));
 }
@@ -85,6 +95,9 @@ void expectFiles(const Sandbox &box, const std::map<std::string, std::string> &b
       }
       break;
     }
+    EXPECT_NE(box.read(f.name).find(f.holds), std::string::npos)
+        << label << ": " << f.name << " holds\n"
+        << box.read(f.name);
   }
   EXPECT_EQ(temporaries(box.dir()), std::vector<std::string>{}) << label;
 }
@@ -112,6 +125,25 @@ TEST(AdversarialRuns, ExitStatusAndFilesAfterwards) {
       {"input by a hard link", {"--out", "hard.c", "a.c"}, 2, {{"a.c", Same}, {"hard.c", Same}}},
       {"input by a symbolic link", {"--out", "sym.c", "a.c"}, 2, {{"a.c", Same}}},
       {"input from a list", {"--out", "a.c", "--extrafiles", "list.txt"}, 2, {{"a.c", Same}}},
+      // An output that is any other file the run reads.
+      {"fact file over the database",
+       {"--compdb", ".", "--out", "compile_commands.json"},
+       2,
+       {{"compile_commands.json", Same}},
+       "is the compilation database"},
+      {"fact file over a header", {"inc.c", "--out", "util.h"}, 2, {{"util.h", Same}}, "header"},
+      {"log over a header", {"inc.c", "--log", "util.h"}, 2, {{"util.h", Same}}, "header"},
+      {"parsed syntax over a header", {"--cabsonly", "util.h", "inc.c"}, 2, {{"util.h", Same}}},
+      {"C over a forced include",
+       {"a.c", "-include", "force.h", "--cilout", "force.h"},
+       2,
+       {{"force.h", Same}},
+       "forced include"},
+      {"fact file over the list of inputs",
+       {"--extrafiles", "list.txt", "--out", "list.txt"},
+       2,
+       {{"list.txt", Same}},
+       "list of input files"},
       // Two outputs in one file.
       {"facts and C in one new file",
        {"--out", "m.pl", "--cilout", "m.pl", "a.c"},
@@ -152,6 +184,25 @@ TEST(AdversarialRuns, ExitStatusAndFilesAfterwards) {
        {{"first.pl", Absent}, {"new.pl", New}}},
       {"parsed syntax", {"--cabsonly", "syntax.c", "a.c"}, 2, {{"syntax.c", New}}},
       {"log of a run", {"--log", "old.pl", "--stages", "a.c"}, 0, {{"old.pl", New}}},
+      // The log is the record of every run whose command line was accepted.
+      {"log of a failed run",
+       {"--out", "old.pl", "--log", "old.log", "undeclared.c"},
+       2,
+       {{"old.pl", Same}, {"old.log", New, "Uncaught exception: Errormsg.Error"}}},
+      {"log of a failed run says why",
+       {"--log", "old.log", "--stages", "undeclared.c"},
+       2,
+       {{"old.log", New, "Stage 1: Parsing\n"}, {"old.log", New, "Cannot parse undeclared.c"}}},
+      {"log of a rejected output",
+       {"--log", "old.log", "--out", "a.c", "a.c"},
+       2,
+       {{"old.log", Same}}},
+      // The front end's own option keeps its own status.
+      {"parsed syntax into a missing folder",
+       {"--cabsonly", "nodir/x.c", "a.c"},
+       1,
+       {{"nodir", Absent}},
+       "Error while opening output: nodir/x.c"},
       // Types the model cannot hold, case ranges, the consistency check.
       {"vector typedef",
        {"--out", "old.pl", "vector.c"},
@@ -284,6 +335,111 @@ TEST(AdversarialRuns, LinksSpecialFilesAndPermissions) {
   EXPECT_NE(box.read("from-pipe.c").find("int main(void)"), std::string::npos);
   EXPECT_EQ(fs::status(box.path("new.c")).permissions(), fs::perms(0640));
   EXPECT_EQ(temporaries(box.dir()), std::vector<std::string>{});
+}
+
+// /dev/stdout, /dev/stderr and /dev/fd/N are written through the descriptor
+// the run was given, whatever it leads to: a pipe, or a file opened for
+// appending whose earlier content stays.
+TEST(AdversarialRuns, DescriptorsAreWrittenInPlace) {
+  Sandbox box;
+  box.write("a.c", goodSource);
+  box.write("g.txt", "earlier\n");
+  std::string varnel = std::string("'") + VARNEL_BINARY + "'";
+  std::string script = "(echo before; " + varnel +
+                       " a.c --out /dev/stdout; echo after) >> g.txt && " + varnel +
+                       " a.c --out /dev/stdout | cat > piped.pl && " + varnel +
+                       " a.c --cilout /dev/fd/5 5>> g5.txt && " + varnel +
+                       " a.c --log /dev/stderr --stages 2> log.txt && " + varnel +
+                       " a.c --out /dev/stderr 2> err.pl";
+  RunResult r = box.run({}, {"bash", "-c", "cd '" + box.dir().string() + "' && " + script});
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::string appended = box.read("g.txt");
+  EXPECT_TRUE(appended.starts_with("earlier\nbefore\nprog(")) << appended;
+  EXPECT_TRUE(appended.ends_with("after\n")) << appended;
+  EXPECT_TRUE(box.read("piped.pl").starts_with("prog(")) << box.read("piped.pl");
+  EXPECT_NE(box.read("g5.txt").find("int main(void)"), std::string::npos);
+  EXPECT_NE(box.read("log.txt").find("Stage 1: Parsing"), std::string::npos);
+  EXPECT_TRUE(box.read("err.pl").starts_with("prog(")) << box.read("err.pl");
+  EXPECT_EQ(temporaries(box.dir()), std::vector<std::string>{});
+}
+
+// A signal that comes while the outputs are renamed into place leaves every
+// output old or every output new, never a mix: the run is stopped as soon as
+// the first one lands.
+TEST(AdversarialRuns, SignalDuringTheCommitLeavesNoMix) {
+  Sandbox box;
+  box.write("a.c", goodSource);
+  box.write("b.c", "int y = 2;\nint g(void) { return y; }\n");
+  const std::vector<std::string> outputs = {"o.pl", "d.pl", "c.c", "v.c", "run.log"};
+  int mixed = 0, stopped = 0;
+  for (int attempt = 0; attempt < 12; ++attempt) {
+    for (const std::string &name : outputs)
+      box.write(name, "old\n");
+    int watch = inotify_init1(IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(inotify_add_watch(watch, box.dir().c_str(), IN_MOVED_TO), 0);
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      if (chdir(box.dir().c_str()) != 0) _exit(127);
+      execl(VARNEL_BINARY, "varnel", "--out", "o.pl", "--detailout", "d.pl", "--cilout", "c.c",
+            "--varnelout", "v.c", "--log", "run.log", "a.c", "b.c", static_cast<char *>(nullptr));
+      _exit(127);
+    }
+    alignas(inotify_event) char events[4096];
+    ssize_t got = read(watch, events, sizeof events); // the first rename
+    kill(pid, SIGTERM);
+    close(watch);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_GT(got, 0);
+    stopped += WIFSIGNALED(status);
+    int fresh = 0;
+    for (const std::string &name : outputs)
+      fresh += box.read(name) != "old\n";
+    if (fresh != 0 && fresh != static_cast<int>(outputs.size())) ++mixed;
+    EXPECT_EQ(temporaries(box.dir()), std::vector<std::string>{});
+  }
+  EXPECT_EQ(mixed, 0) << "of " << stopped << " runs stopped by the signal";
+}
+
+// Memory running out, at whatever point of the run, ends it with a message
+// and exit 2, the old output kept and no temporary left. (Below about 67 MB
+// the kernel cannot load the program at all; sanitizers reserve more address
+// space than these limits allow.)
+TEST(AdversarialRuns, MemoryLimits) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "address space limits do not apply under a sanitizer";
+#endif
+  Sandbox box;
+  std::string big = "#include <stdio.h>\n#include <stdlib.h>\n#include <string.h>\n";
+  for (int i = 0; i < 3000; ++i)
+    big += "int f" + std::to_string(i) + "(int x) { int a[4] = {x, x + 1, x * 2, x - 3}; " +
+           "return a[x & 3] + (x > " + std::to_string(i) + " ? f" +
+           std::to_string(i > 0 ? i - 1 : 0) + "(x - 1) : 0); }\n";
+  big += "int main(void) { printf(\"%d\\n\", f2999(3)); return 0; }\n";
+  box.write("big.c", big);
+  box.write("old.pl", "old facts\n");
+  std::map<std::string, std::string> before = contents(box);
+  int failures = 0;
+  for (int megabytes : {68, 70, 80, 100, 120, 140, 160, 250}) {
+    for (std::string jobs : {"-j1", "-j2", "-j8"}) {
+      std::string limit = "ulimit -v " + std::to_string(megabytes * 1024) + "; ";
+      RunResult r = box.run({jobs, "--out", "old.pl", "--detailout", "d.pl", "big.c"},
+                            {"bash", "-c", limit + "exec \"$0\" \"$@\""});
+      std::string label = std::to_string(megabytes) + " MB " + jobs;
+      ASSERT_TRUE(r.status == 0 || r.status == 2) << label << ": " << r.status << "\n" << r.err;
+      if (r.status == 2) {
+        ++failures;
+        EXPECT_NE(r.err.find("out of memory"), std::string::npos) << label << "\n" << r.err;
+        expectFiles(box, before, {{"old.pl", Same}}, label);
+      } else {
+        EXPECT_EQ(temporaries(box.dir()), std::vector<std::string>{}) << label;
+        box.write("old.pl", "old facts\n");
+      }
+    }
+  }
+  EXPECT_GT(failures, 0) << "no limit was low enough to fail";
 }
 
 } // namespace

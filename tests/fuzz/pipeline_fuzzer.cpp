@@ -43,7 +43,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   for (std::string &w : words)
     argv.push_back(w.data());
   argv.push_back(nullptr);
-  int status = Main::runProgram(static_cast<int>(words.size()), argv.data());
+  // libFuzzer's own handlers stay: its timer is SIGALRM, and it watches
+  // allocations itself.
+  int status =
+      Main::runProgram(static_cast<int>(words.size()), argv.data(), Main::ProcessHandlers::Keep);
   if (status != 0 && status != 2) std::abort(); // any other status is not a defined outcome
   return 0;
 }

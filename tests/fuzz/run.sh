@@ -7,7 +7,9 @@
 #   env:   FUZZ_DIR  where the corpus and findings are kept (default: build-fuzz/fuzz)
 #
 # The run goes on after a finding; findings (crash-*, timeout-*, oom-*,
-# leak-*) land in $FUZZ_DIR/findings and the script fails when there is any.
+# leak-*) land in $FUZZ_DIR/findings and the script fails when there is any,
+# and when a fuzzing job died (libFuzzer counts it as an oom, a timeout or a
+# crash) without leaving one.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 seconds=${1:-600}
@@ -44,10 +46,18 @@ status=0
   -max_len=65536 -close_fd_mask=3 -dict="$root/tests/fuzz/c.dict" -print_final_stats=1 \
   -fork="$jobs" -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1 \
   -artifact_prefix="$dir/findings/" \
-  "$dir/corpus" "$dir/seeds" || status=$?
+  "$dir/corpus" "$dir/seeds" 2>&1 | tee "$dir/fuzz.log" || status=$?
 ls "$dir/findings"
 if [ -n "$(ls -A "$dir/findings")" ]; then
   echo "fuzz: findings in $dir/findings" >&2
+  exit 1
+fi
+# Fork mode's status lines end with "oom/timeout/crash: O/T/C"; the last one
+# counts every job that died.
+died=$(grep -o 'oom/timeout/crash: [0-9]*/[0-9]*/[0-9]*' "$dir/fuzz.log" | tail -n 1 |
+  awk -F'[ /]' '{ print $4 + $5 + $6 }')
+if [ "${died:-0}" -gt 0 ]; then
+  echo "fuzz: $died fuzzing jobs died (see $dir/fuzz.log)" >&2
   exit 1
 fi
 exit "$status"

@@ -12,11 +12,13 @@
 #include <llvm/Support/Allocator.h>
 #include <llvm/Support/CommandLine.h>
 #include <llvm/Support/FileSystem.h>
-#include <llvm/Support/JSON.h>
 #include <llvm/Support/MemoryBuffer.h>
 #include <llvm/Support/Path.h>
+#include <llvm/Support/SourceMgr.h>
 #include <llvm/Support/VirtualFileSystem.h>
+#include <llvm/Support/YAMLParser.h>
 
+#include <cstdint>
 #include <map>
 
 namespace Frontc {
@@ -170,8 +172,9 @@ public:
   std::string refused;
 };
 
-// Where a YAML reader first stopped, as "line L, column C: what"; the
-// compilation database is read by one that keeps what it read before an error.
+// The first syntax error in `text`, as "line L, column C: what", or empty;
+// `documents` counts the documents read. Clang's loader reads the database
+// with the same YAML reader, prints its error and keeps what came before.
 std::string firstSyntaxError(llvm::StringRef text, int &documents) {
   llvm::SourceMgr sources;
   std::string first;
@@ -326,7 +329,8 @@ struct Reader {
 };
 
 // A relative working directory is relative to the database's folder, made
-// absolute; one that is the current folder stays as the database writes it.
+// absolute; one that names the current folder is kept as written, so that
+// a run from the database's folder names the files as the database does.
 std::string workingDirectory(const std::string &databaseFile, const std::string &directory) {
   if (!llvm::sys::path::is_relative(directory)) return directory;
   llvm::SmallString<256> folder(llvm::sys::path::parent_path(databaseFile));

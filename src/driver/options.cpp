@@ -31,6 +31,7 @@ bool printStats = false;
 std::string libDir;
 std::string compilationDatabase;
 unsigned parseJobs = 1;
+std::vector<LanguageChoice> languageChoices;
 
 void resetSettings() {
   doMerge = doGlobInit = doVarnel = true;
@@ -40,6 +41,7 @@ void resetSettings() {
   cil::doCheck = false;
   libDir.clear();
   compilationDatabase.clear();
+  languageChoices.clear();
   parseJobs = availableCores();
   cil::entryPointName = "main";
   // The C this program writes is meant to be read again, by this program
@@ -166,6 +168,13 @@ void jobsOption(const std::string &value) {
   if (value.empty() || error != std::errc() || end != last || jobs == 0)
     throw OptionRejected("option `-j' expects a number of jobs of 1 or more, not `" + value + "'");
   parseJobs = jobs;
+}
+
+// As GCC's -x: it applies to the files named after it.
+void languageOption(const std::string &language) {
+  if (language != "c" && language != "none")
+    throw OptionRejected("option `-x' expects c or none, not `" + language + "'");
+  languageChoices.push_back({inputFiles.size(), language == "c"});
 }
 
 void versionOption() {
@@ -381,6 +390,9 @@ std::vector<OptionEntry> buildOptionTable() {
                  "<n>: parse and convert n files at once (default: the number of cores)"),
       flag("--version", versionOption,
            "print the version of varnel and of the Clang it is built with"),
+      joinedText("-x", Joining::Either, languageOption,
+                 "<lang>: read the source files named after it as C (c), or as their "
+                 "extensions say (none)"),
   };
   return table;
 }

@@ -4,6 +4,7 @@
 // the reading rules with their messages and exit statuses, and the settings
 // the options change.
 
+#include <cstddef>
 #include <exception>
 #include <functional>
 #include <string>
@@ -25,6 +26,13 @@ extern bool printStats;                 // --stats
 extern std::string libDir;              // --libdir (consulted by nothing)
 extern std::string compilationDatabase; // --compdb
 extern unsigned parseJobs;              // -j: files parsed at once
+// -x: the input files from `from` (a place in the input list) on are C
+// whatever their names say (asC), or what their extensions say.
+struct LanguageChoice {
+  std::size_t from;
+  bool asC;
+};
+extern std::vector<LanguageChoice> languageChoices;
 // --check, --entryPoint and --keepunused set cil::doCheck,
 // cil::entryPointName and Rmtmps::keepUnused.
 

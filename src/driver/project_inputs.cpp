@@ -1,5 +1,6 @@
 #include "driver/project_inputs.h"
 
+#include "cil/errormsg.h"
 #include "driver/options.h"
 #include "driver/outputs.h"
 #include "frontc/compdb.h"
@@ -9,8 +10,32 @@
 
 namespace Main {
 
+namespace {
+
+// Every file is parsed as C; one named as another language's is refused
+// rather than read as C by mistake.
+void checkLanguages() {
+  auto choice = languageChoices.begin();
+  bool asC = false;
+  for (std::size_t i = 0; i < inputFiles.size(); ++i) {
+    for (; choice != languageChoices.end() && choice->from <= i; ++choice)
+      asC = choice->asC;
+    const std::string &name = inputFiles[i];
+    std::string language = asC ? "" : Frontc::languageByExtension(name);
+    if (!language.empty())
+      Errormsg::error("Cannot parse " + name + ": its extension says " + language +
+                      ", not C (-x c before it reads it as C)");
+  }
+}
+
+} // namespace
+
 void takeInputsFromDatabase() {
-  if (compilationDatabase.empty()) return;
+  // With a database, the build says what each file is.
+  if (compilationDatabase.empty()) {
+    checkLanguages();
+    return;
+  }
   // Files named on the command line select entries, whatever the build's
   // working directory was: they are compared as absolute paths.
   std::vector<std::string> selected;

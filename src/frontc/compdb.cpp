@@ -9,9 +9,16 @@
 #include <llvm/Option/Arg.h>
 #include <llvm/Option/ArgList.h>
 #include <llvm/Option/OptTable.h>
+#include <llvm/Support/Allocator.h>
+#include <llvm/Support/CommandLine.h>
 #include <llvm/Support/FileSystem.h>
+#include <llvm/Support/MemoryBuffer.h>
 #include <llvm/Support/Path.h>
+#include <llvm/Support/SourceMgr.h>
+#include <llvm/Support/VirtualFileSystem.h>
+#include <llvm/Support/YAMLParser.h>
 
+#include <cstdint>
 #include <map>
 
 namespace Frontc {
@@ -82,18 +89,111 @@ std::string absolute(const std::string &directory, const std::string &name) {
   return std::string(path.str());
 }
 
+namespace types = clang::driver::types;
+
+// The language Clang gives a file by its extension; TY_INVALID without one
+// or for one Clang does not know.
+types::ID typeByExtension(const std::string &file) {
+  llvm::StringRef extension = llvm::sys::path::extension(file);
+  return extension.empty() ? types::TY_INVALID
+                           : types::lookupTypeForExtension(extension.drop_front());
+}
+
 // The language the build compiles `file` in, as Clang names it, when it is
 // not C: `-x` when given, else the file's extension. Empty for C.
 std::string otherLanguage(const llvm::opt::InputArgList &args, const std::string &file) {
-  namespace types = clang::driver::types;
   types::ID type = types::TY_INVALID;
   if (const llvm::opt::Arg *x = args.getLastArg(opt::OPT_x))
     type = types::lookupTypeForTypeSpecifier(x->getValue());
-  else if (llvm::StringRef extension = llvm::sys::path::extension(file); !extension.empty())
-    type = types::lookupTypeForExtension(extension.drop_front());
+  else
+    type = typeByExtension(file);
   if (type == types::TY_C || type == types::TY_PP_C) return "";
   if (type == types::TY_INVALID) return "an unknown language";
   return types::getTypeName(type);
+}
+
+// No database or response file comes near this size: past it, the file is
+// not the build's (or it is a device that never ends).
+constexpr std::uint64_t largestDataFile = std::uint64_t(1) << 30;
+
+// Why a file that is not a regular file cannot be read, for messages.
+std::string kindOf(const llvm::sys::fs::file_status &status) {
+  using llvm::sys::fs::file_type;
+  const char *kind = "something else";
+  switch (status.type()) {
+  case file_type::directory_file:
+    kind = "a folder";
+    break;
+  case file_type::fifo_file:
+    kind = "a FIFO";
+    break;
+  case file_type::block_file:
+  case file_type::character_file:
+    kind = "a device";
+    break;
+  case file_type::socket_file:
+    kind = "a socket";
+    break;
+  default:
+    break;
+  }
+  return std::string("it is ") + kind + ", not a regular file";
+}
+
+// Why a file the build made (the database, a response file) is not read:
+// only regular files of a plausible size are, so that a FIFO or a device
+// cannot hold the run. Empty when it can be read, or when it is missing or a
+// folder (opening it says so).
+std::string unreadableData(const std::string &path) {
+  llvm::sys::fs::file_status status;
+  if (llvm::sys::fs::status(path, status)) return "";
+  if (status.type() == llvm::sys::fs::file_type::directory_file) return "";
+  if (status.type() != llvm::sys::fs::file_type::regular_file) return kindOf(status);
+  if (status.getSize() > largestDataFile) return "it is larger than 1 GB";
+  return "";
+}
+
+// The real file system, opening only what unreadableData() lets through;
+// what it refused, and why, is kept for the message.
+class BuildDataFiles : public llvm::vfs::ProxyFileSystem {
+public:
+  BuildDataFiles() : ProxyFileSystem(llvm::vfs::createPhysicalFileSystem()) {}
+
+  llvm::ErrorOr<std::unique_ptr<llvm::vfs::File>>
+  openFileForRead(const llvm::Twine &path) override {
+    std::string name = path.str();
+    if (std::string problem = unreadableData(name); !problem.empty()) {
+      refused = name + ": " + problem;
+      return std::make_error_code(std::errc::invalid_argument);
+    }
+    return ProxyFileSystem::openFileForRead(path);
+  }
+
+  std::string refused;
+};
+
+// The first syntax error in `text`, as "line L, column C: what", or empty;
+// `documents` counts the documents read. Clang's loader reads the database
+// with the same YAML reader, prints its error and keeps what came before.
+std::string firstSyntaxError(llvm::StringRef text, int &documents) {
+  llvm::SourceMgr sources;
+  std::string first;
+  sources.setDiagHandler(
+      [](const llvm::SMDiagnostic &d, void *context) {
+        std::string &found = *static_cast<std::string *>(context);
+        if (found.empty())
+          found = "line " + std::to_string(d.getLineNo()) + ", column " +
+                  std::to_string(d.getColumnNo() + 1) + ": " + d.getMessage().str();
+      },
+      &first);
+  llvm::yaml::Stream stream(text, sources);
+  documents = 0;
+  for (llvm::yaml::document_iterator d = stream.begin(); d != stream.end() && first.empty(); ++d) {
+    ++documents;
+    d->skip();
+  }
+  if (first.empty() && stream.failed()) first = "a syntax error";
+  return first;
 }
 
 struct Reader {
@@ -111,55 +211,172 @@ struct Reader {
     std::string language;
   };
 
-  Read entry(const clang::tooling::CompileCommand &command, int number) const {
+  // Replaces each @file by the words it holds, as GCC and Clang do; names
+  // are relative to the entry's working directory. A missing file stays a
+  // word of its own.
+  void expandResponseFiles(llvm::SmallVectorImpl<const char *> &words,
+                           llvm::BumpPtrAllocator &memory, const DatabaseEntry &entry) const {
+    BuildDataFiles files;
+    llvm::cl::ExpansionContext expansion(memory, llvm::cl::TokenizeGNUCommandLine);
+    expansion.setVFS(&files).setCurrentDir(entry.directory);
+    if (llvm::Error error = expansion.expandResponseFiles(words)) {
+      std::string message = llvm::toString(std::move(error));
+      if (!files.refused.empty()) message = files.refused;
+      fail(entry.number, entry.file, "cannot read a response file: " + message);
+    }
+  }
+
+  // Keeps `arg` in the entry's flags when it changes what the preprocessor
+  // or the parser sees; `carrier` is the flag that passed it on (-Wp,
+  // -Xpreprocessor), empty for the command's own.
+  void keep(const llvm::opt::Arg &arg, const llvm::opt::ArgList &args, const std::string &carrier,
+            DatabaseEntry &result) const {
+    const llvm::opt::Option &o = arg.getOption();
+    std::string in = carrier.empty() ? "" : " in `" + carrier + "'";
+    if (o.matches(opt::OPT_UNKNOWN))
+      fail(result.number, result.file, "unknown flag `" + arg.getAsString(args) + "'" + in);
+    if (o.getKind() == llvm::opt::Option::InputClass) {
+      // What GCC would read as a response file, left as it was: not there.
+      if (llvm::StringRef(arg.getValue()).starts_with("@"))
+        fail(result.number, result.file,
+             "response file " + absolute(result.directory, arg.getValue() + 1) + " not found" + in);
+      return;
+    }
+    bool kept = false;
+    for (unsigned id : keptOptions)
+      kept |= o.matches(id);
+    if (!kept) return;
+    if (namesIncludeFolder(arg)) {
+      std::string folder = absolute(result.directory, arg.getValue());
+      if (!llvm::sys::fs::is_directory(folder))
+        fail(result.number, result.file, "include folder " + folder + " does not exist");
+    }
+    llvm::opt::ArgStringList spelled;
+    arg.render(args, spelled);
+    for (const char *word : spelled)
+      result.flags.push_back(word);
+  }
+
+  Read entry(const clang::tooling::CompileCommand &command, const std::string &directory,
+             int number) const {
     Read read;
     DatabaseEntry &result = read.entry;
     result.number = number;
-    result.directory = command.Directory;
-    result.file = absolute(command.Directory, command.Filename);
+    result.directory = directory;
+    result.file = absolute(directory, command.Filename);
     if (!llvm::sys::fs::is_directory(result.directory))
       fail(number, result.file, "the working directory " + result.directory + " does not exist");
-    if (!llvm::sys::fs::is_regular_file(result.file)) fail(number, result.file, "no such file");
+    llvm::sys::fs::file_status status;
+    if (llvm::sys::fs::status(result.file, status)) fail(number, result.file, "no such file");
+    if (status.type() != llvm::sys::fs::file_type::regular_file)
+      fail(number, result.file, kindOf(status));
     if (command.CommandLine.empty()) fail(number, result.file, "no compiler command");
 
     // The first word is the compiler.
-    llvm::ArrayRef<std::string> words(command.CommandLine);
-    std::vector<const char *> argv;
-    for (const std::string &word : words.drop_front())
+    llvm::BumpPtrAllocator memory;
+    llvm::SmallVector<const char *, 32> argv;
+    for (const std::string &word : llvm::ArrayRef(command.CommandLine).drop_front())
       argv.push_back(word.c_str());
+    expandResponseFiles(argv, memory, result);
     unsigned missingIndex = 0, missingCount = 0;
     const llvm::opt::OptTable &table = clang::driver::getDriverOptTable();
-    llvm::opt::InputArgList args =
-        table.ParseArgs(argv, missingIndex, missingCount, llvm::opt::Visibility(opt::ClangOption));
+    const llvm::opt::Visibility clangFlags(opt::ClangOption);
+    llvm::opt::InputArgList args = table.ParseArgs(argv, missingIndex, missingCount, clangFlags);
     // Other languages' flags are theirs: they are not looked at.
     read.language = otherLanguage(args, result.file);
     if (!read.language.empty()) return read;
     if (missingCount)
       fail(number, result.file,
            "flag `" + std::string(args.getArgString(missingIndex)) + "' needs an argument");
+
+    // What -Wp, and -Xpreprocessor hand to the preprocessor, with the flag
+    // that carried each word. The preprocessor expands response files too.
+    llvm::SmallVector<const char *, 8> passedOn;
+    std::vector<std::string> carriers;
     for (const llvm::opt::Arg *arg : args) {
-      const llvm::opt::Option &o = arg->getOption();
-      if (o.matches(opt::OPT_UNKNOWN))
-        fail(number, result.file, "unknown flag `" + arg->getAsString(args) + "'");
-      bool kept = false;
-      for (unsigned id : keptOptions)
-        kept |= o.matches(id);
-      if (!kept) continue;
-      if (namesIncludeFolder(*arg)) {
-        std::string folder = absolute(result.directory, arg->getValue());
-        if (!llvm::sys::fs::is_directory(folder))
-          fail(number, result.file, "include folder " + folder + " does not exist");
+      if (!arg->getOption().matches(opt::OPT_Wp_COMMA) &&
+          !arg->getOption().matches(opt::OPT_Xpreprocessor)) {
+        keep(*arg, args, "", result);
+        continue;
       }
-      llvm::opt::ArgStringList spelled;
-      arg->render(args, spelled);
-      for (const char *word : spelled)
-        result.flags.push_back(word);
+      llvm::SmallVector<const char *, 4> values(arg->getValues().begin(), arg->getValues().end());
+      expandResponseFiles(values, memory, result);
+      passedOn.append(values);
+      carriers.resize(passedOn.size(), arg->getAsString(args));
+    }
+    if (passedOn.empty()) return read;
+
+    // The preprocessor reads them after the command's own flags (GCC and
+    // Clang both place them there), as flags of its own: checked and kept
+    // as the others are.
+    llvm::opt::InputArgList passedArgs =
+        table.ParseArgs(passedOn, missingIndex, missingCount, clangFlags);
+    if (missingCount)
+      fail(number, result.file,
+           "flag `" + std::string(passedArgs.getArgString(missingIndex)) +
+               "' needs an argument in `" + carriers[missingIndex] + "'");
+    for (const llvm::opt::Arg *arg : passedArgs) {
+      const std::string &carrier = carriers[arg->getIndex()];
+      if (arg->getOption().matches(opt::OPT_Wp_COMMA) ||
+          arg->getOption().matches(opt::OPT_Xpreprocessor))
+        fail(number, result.file,
+             "flag `" + arg->getAsString(passedArgs) + "' in `" + carrier +
+                 "': the preprocessor has no such flag");
+      keep(*arg, passedArgs, carrier, result);
     }
     return read;
   }
 };
 
+// A relative working directory is relative to the database's folder, made
+// absolute; one that names the current folder is kept as written, so that
+// a run from the database's folder names the files as the database does.
+std::string workingDirectory(const std::string &databaseFile, const std::string &directory) {
+  if (!llvm::sys::path::is_relative(directory)) return directory;
+  llvm::SmallString<256> folder(llvm::sys::path::parent_path(databaseFile));
+  llvm::sys::path::append(folder, directory);
+  llvm::sys::fs::make_absolute(folder);
+  llvm::sys::path::remove_dots(folder, /*remove_dot_dot=*/true);
+  llvm::SmallString<256> current;
+  if (!llvm::sys::fs::current_path(current) && folder == current) return directory;
+  return std::string(folder.str());
+}
+
+// The database in `fileName`, read completely, or Errormsg::Error.
+std::unique_ptr<clang::tooling::JSONCompilationDatabase> load(const std::string &fileName) {
+  auto cannot = [&](const std::string &problem) {
+    Errormsg::error("Cannot read the compilation database " + fileName + ": " + problem);
+  };
+  if (std::string problem = unreadableData(fileName); !problem.empty()) cannot(problem);
+  // Read as Clang's loader reads it: not mapped, the build may rewrite it.
+  llvm::ErrorOr<std::unique_ptr<llvm::MemoryBuffer>> text =
+      llvm::MemoryBuffer::getFile(fileName, /*IsText=*/false, /*RequiresNullTerminator=*/true,
+                                  /*IsVolatile=*/true);
+  if (std::error_code error = text.getError())
+    cannot("Error while opening JSON database: " + error.message());
+  std::string problem;
+  std::unique_ptr<clang::tooling::JSONCompilationDatabase> database =
+      clang::tooling::JSONCompilationDatabase::loadFromBuffer(
+          (*text)->getBuffer(), problem, clang::tooling::JSONCommandLineSyntax::AutoDetect);
+  if (!database) cannot(problem);
+  // Clang's loader keeps the entries before a syntax error, and reads only
+  // the first of several documents: what follows would be dropped unseen.
+  int documents = 0;
+  std::string broken = firstSyntaxError((*text)->getBuffer(), documents);
+  if (!broken.empty()) cannot("it is cut short or broken at " + broken);
+  if (documents > 1) cannot("it holds " + std::to_string(documents) + " JSON documents, not one");
+  return database;
+}
+
 } // namespace
+
+std::string languageByExtension(const std::string &file) {
+  types::ID type = typeByExtension(file);
+  if (type == types::TY_INVALID || type == types::TY_C || type == types::TY_PP_C ||
+      type == types::TY_CHeader)
+    return "";
+  return types::getTypeName(type);
+}
 
 std::vector<DatabaseEntry> readCompilationDatabase(const std::string &path,
                                                    const std::vector<std::string> &selected) {
@@ -169,12 +386,7 @@ std::vector<DatabaseEntry> readCompilationDatabase(const std::string &path,
     llvm::sys::path::append(inFolder, "compile_commands.json");
     fileName = std::string(inFolder.str());
   }
-  std::string problem;
-  std::unique_ptr<clang::tooling::JSONCompilationDatabase> database =
-      clang::tooling::JSONCompilationDatabase::loadFromFile(
-          fileName, problem, clang::tooling::JSONCommandLineSyntax::AutoDetect);
-  if (!database)
-    Errormsg::error("Cannot read the compilation database " + fileName + ": " + problem);
+  std::unique_ptr<clang::tooling::JSONCompilationDatabase> database = load(fileName);
 
   Reader reader{fileName};
   std::map<std::string, bool> wanted; // selected file -> found in the database
@@ -186,13 +398,16 @@ std::vector<DatabaseEntry> readCompilationDatabase(const std::string &path,
   int number = 0, skipped = 0;
   for (const clang::tooling::CompileCommand &command : database->getAllCompileCommands()) {
     ++number;
-    std::string file = absolute(command.Directory, command.Filename);
+    std::string directory = workingDirectory(fileName, command.Directory);
+    std::string file = absolute(directory, command.Filename);
     if (!selected.empty()) {
-      auto it = wanted.find(file);
+      llvm::SmallString<256> absoluteFile(file);
+      llvm::sys::fs::make_absolute(absoluteFile);
+      auto it = wanted.find(absolute("/", std::string(absoluteFile.str())));
       if (it == wanted.end()) continue;
       it->second = true;
     }
-    auto [entry, language] = reader.entry(command, number);
+    auto [entry, language] = reader.entry(command, directory, number);
     // A mixed project's C++ or assembler files are left out with a note: the
     // program model is C. Naming one on the command line is an error.
     if (!language.empty()) {

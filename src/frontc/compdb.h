@@ -10,7 +10,9 @@ namespace Frontc {
 
 // One file to parse, as its build compiles it.
 struct DatabaseEntry {
-  std::string file;      // absolute path
+  // The file joined to its working directory: absolute unless the database
+  // gives a relative directory and is named by a name without a folder.
+  std::string file;
   std::string directory; // the compilation's working directory
   // The flags that change how the file is preprocessed or parsed, in the
   // order the build gives them, as Clang spells them.
@@ -23,11 +25,18 @@ struct DatabaseEntry {
 // (C++, assembler) are skipped with a warning. With `selected` (absolute
 // paths), only those files are returned; each must be a C file of the
 // database.
-// A database that cannot be read, an entry whose file or include folder is
-// missing, a flag Clang does not know, and a file compiled twice with
-// different flags raise Errormsg::Error with a message naming the entry and
-// its file.
+// Response files (@file) are expanded, and what -Wp, and -Xpreprocessor
+// pass on is read as the preprocessor's own flags.
+// A database that cannot be read or does not parse to its end, an entry whose
+// file, include folder or response file is missing, a flag Clang does not
+// know, and a file compiled twice with different flags raise Errormsg::Error
+// with a message naming the entry and its file.
 std::vector<DatabaseEntry> readCompilationDatabase(const std::string &path,
                                                    const std::vector<std::string> &selected);
+
+// The language Clang reads `file` in by its extension when it is not C (a
+// header, preprocessed C, no extension and unknown extensions count as C),
+// as Clang names it ("c++", "assembler-with-cpp"); empty for C.
+std::string languageByExtension(const std::string &file);
 
 } // namespace Frontc

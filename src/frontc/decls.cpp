@@ -56,12 +56,11 @@ cil::Location Converter::presumedLocation(clang::SourceLocation loc) {
   // Most locations in a row are in one file: its interned name is kept.
   static thread_local std::string lastRaw;
   static thread_local std::string_view lastInterned;
+  // The name byte for byte: a backslash is part of a file name here, and
+  // the detail writer opens the file by this name to find columns.
   if (lastInterned.empty() || lastRaw != presumed.getFilename()) {
     lastRaw = presumed.getFilename();
-    std::string name = lastRaw;
-    for (char &c : name)
-      if (c == '\\') c = '/';
-    lastInterned = cil::internFileName(name);
+    lastInterned = cil::internFileName(lastRaw);
   }
   return {static_cast<int>(presumed.getLine()), lastInterned,
           static_cast<int>(sm.getFileOffset(expansion))};

@@ -64,6 +64,8 @@ TEST(BadCommandLine, MessageUsageAndStatus2) {
       {{"-include"}, "varnel: option `-include' needs an argument.\n"},
       {{"-std="}, "varnel: unknown option `-std='.\n"},
       {{"-std", "c99"}, "varnel: unknown option `-std'.\n"},
+      {{"-x"}, "varnel: option `-x' needs an argument.\n"},
+      {{"-x", "c++", "a.c"}, "varnel: option `-x' expects c or none, not `c++'.\n"},
   };
   for (const Case &c : cases) {
     Sandbox box;
@@ -94,6 +96,50 @@ TEST(BadCommandLine, CabsOnlyFileThatCannotBeOpenedExitsWith1) {
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err, "Error while opening output: missing/out.c: No such file or directory");
+}
+
+// A file named as another language's is refused, not read as C; -x c before
+// it says otherwise, as GCC's -x does for the files after it.
+TEST(BadCommandLine, FilesOfOtherLanguagesUnlessXc) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string refused; // empty: the run succeeds
+  };
+  auto refusal = [](std::string file, std::string language) {
+    return "Error: Cannot parse " + file + ": its extension says " + language +
+           ", not C (-x c before it reads it as C)\n";
+  };
+  const std::vector<Case> cases = {
+      {{"a.cpp"}, refusal("a.cpp", "c++")},
+      {{"a.c", "b.S"}, refusal("b.S", "assembler-with-cpp")},
+      {{"m.m"}, refusal("m.m", "objective-c")},
+      {{"a.cpp", "-x", "c"}, refusal("a.cpp", "c++")},
+      {{"-x", "c", "a.c", "-x", "none", "b.S"}, refusal("b.S", "assembler-with-cpp")},
+      {{"-x", "c", "a.cpp", "b.S", "m.m"}, ""},
+      {{"-xc", "a.cpp"}, ""},
+      {{"-x", "c", "--extrafiles", "list.txt"}, ""},
+      {{"plain", "h.h", "p.i", "x.inc"}, ""},
+  };
+  Sandbox box;
+  int n = 0;
+  for (std::string name : {"a.c", "a.cpp", "b.S", "m.m", "plain", "h.h", "p.i", "x.inc"})
+    box.write(name, "int v" + std::to_string(++n) + ";\n");
+  box.write("list.txt", "a.cpp b.S\n");
+  for (const Case &c : cases) {
+    std::vector<std::string> args = {"--out", "f.pl"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    RunResult r = box.run(args);
+    if (c.refused.empty()) {
+      EXPECT_EQ(r.status, 0) << joined(c.args) << r.err;
+      EXPECT_TRUE(box.exists("f.pl")) << joined(c.args);
+    } else {
+      EXPECT_EQ(r.status, 2) << joined(c.args);
+      EXPECT_EQ(r.err, "\n" + c.refused) << joined(c.args);
+      EXPECT_EQ(r.out, uncaughtError) << joined(c.args);
+      EXPECT_FALSE(box.exists("f.pl")) << joined(c.args);
+    }
+    fs::remove(box.path("f.pl"));
+  }
 }
 
 // Runs with no input: every option acts, then the merging step finds nothing.

@@ -3,6 +3,8 @@
 
 #include "varnel_run.h"
 
+#include <sys/stat.h>
+
 namespace driver_test {
 namespace {
 
@@ -89,6 +91,23 @@ TEST(CompilationDatabase, BadDatabasesFailClearly) {
   const std::string entry1 = "compile_commands.json, entry 1 (@/a.c): ";
   const std::vector<Case> cases = {
       {"not JSON", "this is not JSON\n", "Error: Cannot read the compilation database "},
+      {"cut short",
+       "[{\"directory\": \"@\", \"file\": \"a.c\", \"command\": \"cc -c a.c\"},\n"
+       " {\"file\": \"b.c\", \"comm",
+       "Error: Cannot read the compilation database compile_commands.json: it is cut short or "
+       "broken at line 2, column 22: Expected quote at end of scalar\n"},
+      {"two documents",
+       "[{\"directory\": \"@\", \"file\": \"a.c\", \"command\": \"cc -c a.c\"}]\n---\n"
+       "[{\"directory\": \"@\", \"file\": \"b.c\", \"command\": \"cc -c b.c\"}]\n",
+       "Error: Cannot read the compilation database compile_commands.json: it holds 2 JSON "
+       "documents, not one\n"},
+      {"folder", "[{\"directory\": \"@\", \"file\": \"dir.c\", \"command\": \"cc -c dir.c\"}]",
+       "Error: compile_commands.json, entry 1 (@/dir.c): it is a folder, not a regular file\n"},
+      {"FIFO", "[{\"directory\": \"@\", \"file\": \"fifo.c\", \"command\": \"cc -c fifo.c\"}]",
+       "Error: compile_commands.json, entry 1 (@/fifo.c): it is a FIFO, not a regular file\n"},
+      {"device",
+       "[{\"directory\": \"@\", \"file\": \"/dev/null\", \"command\": \"cc -c /dev/null\"}]",
+       "Error: compile_commands.json, entry 1 (/dev/null): it is a device, not a regular file\n"},
       {"missing file",
        "[{\"directory\": \"@\", \"file\": \"gone.c\", \"command\": \"cc -c gone.c\"}]",
        "Error: compile_commands.json, entry 1 (@/gone.c): no such file\n"},
@@ -121,7 +140,10 @@ TEST(CompilationDatabase, BadDatabasesFailClearly) {
       return text;
     };
     box.write("a.c", "int a;\n");
+    box.write("b.c", "int b;\n");
     box.write("b.S", "nop\n");
+    fs::create_directory(box.path("dir.c"));
+    ASSERT_EQ(mkfifo(box.path("fifo.c").c_str(), 0644), 0);
     box.write("compile_commands.json", place(c.database));
     std::vector<std::string> args = {"--compdb", "compile_commands.json", "--out", "f.pl"};
     args.insert(args.end(), c.named.begin(), c.named.end());
@@ -131,6 +153,111 @@ TEST(CompilationDatabase, BadDatabasesFailClearly) {
     EXPECT_NE(r.err.find(place(c.message)), std::string::npos) << c.name << "\n" << r.err;
     EXPECT_EQ(box.read("f.pl"), "") << c.name << ": no facts from a failed run";
   }
+}
+
+// What is no database: read, it would never end or hold the run.
+TEST(CompilationDatabase, SpecialAndHugeFilesAreRefused) {
+  Sandbox box;
+  ASSERT_EQ(mkfifo(box.path("fifo.json").c_str(), 0644), 0);
+  box.write("huge.json", "");
+  fs::resize_file(box.path("huge.json"), (std::uintmax_t(1) << 30) + 1); // sparse
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"/dev/zero", "it is a device, not a regular file"},
+      {"fifo.json", "it is a FIFO, not a regular file"},
+      {"huge.json", "it is larger than 1 GB"},
+  };
+  for (const auto &[database, problem] : cases) {
+    RunResult r = box.run({"--compdb", database, "--out", "f.pl"});
+    EXPECT_EQ(r.status, 2) << database;
+    EXPECT_EQ(r.err,
+              "\nError: Cannot read the compilation database " + database + ": " + problem + "\n")
+        << database;
+    EXPECT_FALSE(box.exists("f.pl")) << database;
+  }
+}
+
+// Flags in response files and flags handed to the preprocessor count as the
+// command's own; code-loading flags stay unread. Each row compiles big.c in
+// its own folder (response files are relative to it): BIG=4096 must reach
+// the parse, or the row's error must name what could not be honoured.
+TEST(CompilationDatabase, ResponseFilesAndPreprocessorFlags) {
+  struct Case {
+    std::string flags;
+    std::string error; // empty: the run succeeds
+  };
+  Sandbox box;
+  const std::string proj = box.dir().string() + "/proj";
+  const std::string entry1 = "Error: compile_commands.json, entry 1 (" + proj + "/big.c): ";
+  const std::vector<Case> cases = {
+      {"@flags.rsp", ""},
+      {"@outer.rsp", ""},
+      {"-Wp,-DBIG=4096", ""},
+      {"-Wp,-D,BIG=4096", ""},
+      {"-Xpreprocessor -DBIG=4096", ""},
+      {"-Xpreprocessor -D -Xpreprocessor BIG=4096", ""},
+      {"-Wp,@flags.rsp", ""},
+      // The preprocessor's flags come after the command's own.
+      {"-DBIG=16 -Wp,-UBIG,-DBIG=4096", ""},
+      // Dependency files as the Linux kernel's build asks for them.
+      {"-Wp,-MD,big.d -Wp,-MMD,big.d -DBIG=4096", ""},
+      {"--config=evil.cfg -fplugin=./evil.so -Wp,-fplugin=./evil.so -Xclang -load -Xclang "
+       "./evil.so -Wp,-load,./evil.so -specs=evil.specs -DBIG=4096",
+       ""},
+      {"@missing.rsp", entry1 + "response file " + proj + "/missing.rsp not found\n"},
+      {"@/dev/zero",
+       entry1 + "cannot read a response file: /dev/zero: it is a device, not a regular file\n"},
+      {"@self.rsp",
+       entry1 + "cannot read a response file: recursive expansion of: '" + proj + "/self.rsp'\n"},
+      {"-Wp,-frobnicate", entry1 + "unknown flag `-frobnicate' in `-Wp,-frobnicate'\n"},
+      {"-Xpreprocessor -include",
+       entry1 + "flag `-include' needs an argument in `-Xpreprocessor -include'\n"},
+      {"-Wp,-Inowhere", entry1 + "include folder " + proj + "/nowhere does not exist\n"},
+  };
+  box.write("proj/big.c", "#ifdef EVIL\n#error a configuration file was read\n#endif\n"
+                          "#ifndef BIG\n#define BIG 16\n#endif\nint big[BIG];\n");
+  box.write("proj/flags.rsp", "-Wall\n-DBIG=4096\n");
+  box.write("proj/outer.rsp", "-O2 @flags.rsp\n");
+  box.write("proj/self.rsp", "-O2 @self.rsp\n");
+  box.write("proj/evil.cfg", "-DEVIL\n");
+  for (const Case &c : cases) {
+    box.write("compile_commands.json", "[{\"directory\": \"" + proj +
+                                           "\", \"file\": \"big.c\", \"command\": \"gcc " +
+                                           c.flags + " -c big.c\"}]");
+    RunResult r = box.run({"--compdb", "compile_commands.json", "--noPrintLn", "--cilout", "-"});
+    if (c.error.empty()) {
+      EXPECT_EQ(r.status, 0) << c.flags << "\n" << r.err;
+      EXPECT_NE(r.out.find("int big[4096]"), std::string::npos) << c.flags << "\n" << r.out;
+    } else {
+      EXPECT_EQ(r.status, 2) << c.flags;
+      EXPECT_EQ(r.err, "\n" + c.error) << c.flags;
+    }
+  }
+}
+
+// A relative "directory" is relative to the database's folder, wherever
+// varnel runs; run from that folder, the names stay as the database has them.
+TEST(CompilationDatabase, RelativeDirectoryIsTheDatabasesFolder) {
+  Sandbox box;
+  const std::string dir = box.dir().string();
+  box.write("build/a.c", "int a;\n");
+  box.write("src/b.c", "int b;\n");
+  box.write("build/compile_commands.json",
+            "[{\"directory\": \".\", \"file\": \"a.c\", \"command\": \"cc -c a.c\"},\n"
+            " {\"directory\": \"../src\", \"file\": \"b.c\", \"command\": \"cc -c b.c\"}]\n");
+  RunResult r = box.run({"--stages", "--compdb", "build", "--out", "f.pl"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.err.find("Parsing " + dir + "/build/a.c\n"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("Parsing " + dir + "/src/b.c\n"), std::string::npos) << r.err;
+
+  r = box.run({"--stages", "--compdb", "build/compile_commands.json", "src/b.c"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err.find("a.c"), std::string::npos) << r.err;
+
+  r = box.run({"--stages", "--compdb", "compile_commands.json", "--out", "f.pl"},
+              {"bash", "-c", "cd build && exec \"$0\" \"$@\""});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.err.find("Parsing a.c\n"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("Parsing " + dir + "/src/b.c\n"), std::string::npos) << r.err;
 }
 
 // A mixed project: its C++ and assembler files are left out with a warning

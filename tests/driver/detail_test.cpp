@@ -205,6 +205,33 @@ TEST(DetailOutput, MergedFilesKeepTheirDefinitions) {
     EXPECT_TRUE(holds(box, goal)) << goal;
 }
 
+// A backslash is part of a file name: the detail file names the file byte
+// for byte (and finds its columns by that name), a #line name too, and the
+// printed C spells them so that gcc reads the same names back.
+TEST(DetailOutput, FileNamesKeepTheirBackslashes) {
+  Sandbox box;
+  box.write("back\\slash.c", "int bs(void) {\n  return 1;\n}\n"
+                             "#line 30 \"bs\\\\q\\\"end\"\n"
+                             "int after(void) { return 2; }\n");
+  box.write("main.c", "int bs(void);\nint after(void);\n"
+                      "int main(void) { return bs() + after(); }\n");
+  RunResult r = box.run({"--out", "facts.pl", "--detailout", "detail.pl", "--mergedout", "merged.c",
+                         "back\\slash.c", "main.c"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string detail = box.read("detail.pl");
+  for (std::string fact :
+       {"loc(f1, 'back\\\\slash.c', 1, 5).\n", "defined_in(f1, 'back\\\\slash.c').\n",
+        "loc(s1, 'back\\\\slash.c', 2, 3).\n", "loc(f2, 'bs\\\\q\\\"end', 30, 0).\n",
+        "defined_in(f2, 'back\\\\slash.c').\n"})
+    EXPECT_NE(detail.find(fact), std::string::npos) << fact << detail;
+  const std::string merged = box.read("merged.c");
+  for (std::string directive : {"#line 1 \"back\\\\slash.c\"\n", "#line 30 \"bs\\\\q\\\"end\"\n"})
+    EXPECT_NE(merged.find(directive), std::string::npos) << directive << merged;
+  auto [status, log] = shell(box, "gcc -m32 -w -E merged.c");
+  EXPECT_EQ(status, 0) << log;
+  EXPECT_NE(log.find("# 2 \"back\\\\slash.c\"\n"), std::string::npos) << log;
+}
+
 // Random globals: the layouts the detail file states compile as static
 // assertions against the same source with gcc -m32, and the values it states
 // equal what the compiled program holds.

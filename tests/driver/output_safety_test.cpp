@@ -62,6 +62,14 @@ void populate(const Sandbox &box) {
                                          "\"-c\", \"a.c\"]}]\n");
   fs::create_hard_link(box.path("a.c"), box.path("hard.c"));
   fs::create_symlink("a.c", box.path("sym.c"));
+  box.write("a.cpp", goodSource);
+  // Compilation databases: one cut between its entries, one cut inside its
+  // only entry, one whose flags are in a response file that is not there.
+  const std::string entry =
+      "{\"directory\": \"" + box.dir().string() + "\", \"file\": \"a.c\", \"command\": \"cc ";
+  box.write("cut.json", "[\n" + entry + "-c a.c\"},\n" + (entry + "-c b.c\"}").substr(0, 20));
+  box.write("unfinished.json", "[" + entry + "-c a.c\"}");
+  box.write("rsp.json", "[" + entry + "@flags.rsp -c a.c\"}]");
 }
 
 // Temporaries are hidden files with ".varnel-" in their names.
@@ -215,6 +223,32 @@ TEST(AdversarialRuns, ExitStatusAndFilesAfterwards) {
        2,
        {{"old.pl", Same}},
        "Case range too large: 100000001 values, at most 100000 can be expanded"},
+      // Inputs that would be read in part, without end, or as C by mistake.
+      {"database cut between entries",
+       {"--compdb", "cut.json", "--out", "old.pl"},
+       2,
+       {{"old.pl", Same}},
+       "Cannot read the compilation database cut.json: it is cut short or broken at line 3"},
+      {"database cut in its only entry",
+       {"--compdb", "unfinished.json", "--out", "old.pl"},
+       2,
+       {{"old.pl", Same}},
+       "unfinished.json: it is cut short or broken at line 1"},
+      {"device as database",
+       {"--compdb", "/dev/zero", "--out", "old.pl"},
+       2,
+       {{"old.pl", Same}},
+       "Cannot read the compilation database /dev/zero: it is a device, not a regular file"},
+      {"response file not there",
+       {"--compdb", "rsp.json", "--out", "old.pl"},
+       2,
+       {{"old.pl", Same}},
+       "/flags.rsp not found"},
+      {"C++ file",
+       {"--out", "old.pl", "a.cpp"},
+       2,
+       {{"old.pl", Same}},
+       "a.cpp: its extension says c++"},
       {"check of a call through a function typedef",
        {"--check", "--out", "old.pl", "call.c"},
        0,

@@ -52,8 +52,9 @@ std::FILE *logStandard = nullptr; // the log is standard output or error
 std::FILE *logBuffer = nullptr;
 char *logBufferText = nullptr;
 std::size_t logBufferSize = 0;
-// The lists of input files read, for the check that no output replaces one.
-std::vector<std::string> listFiles;
+// Files the options make the run read besides the inputs (lists of inputs,
+// response files), for the check that no output replaces one.
+std::vector<OutputFiles::ReadFile> otherFilesRead;
 
 void closeLogBuffer() {
   if (logBuffer) std::fclose(logBuffer);
@@ -92,7 +93,7 @@ void resetOutputs() {
     slot->fileId = -1;
   }
   inputFiles.clear();
-  listFiles.clear();
+  otherFilesRead.clear();
   logFileName.clear();
   logFileId = logFd = -1;
   logStandard = nullptr;
@@ -217,8 +218,7 @@ std::vector<OutputFiles::ReadFile> filesNamedToRead() {
     if (std::filesystem::is_directory(database, ignored)) database /= "compile_commands.json";
     reads.push_back({database.string(), "compilation database"});
   }
-  for (const std::string &list : listFiles)
-    reads.push_back({list, "list of input files"});
+  reads.insert(reads.end(), otherFilesRead.begin(), otherFilesRead.end());
   const std::vector<std::string> &args = Frontc::options.preprocessorArgs;
   for (std::size_t i = 0; i + 1 < args.size(); ++i)
     if (args[i] == "-include") reads.push_back({args[i + 1], "forced include"});
@@ -292,6 +292,10 @@ void abandonOutputs() {
   Errormsg::keepErrorCopy(false);
 }
 
+void recordFileRead(const std::string &name, const std::string &kind) {
+  otherFilesRead.push_back({name, kind});
+}
+
 void recordFile(const std::string &name) {
   inputFiles.push_back(name);
 }
@@ -310,7 +314,7 @@ void scan(std::string_view line) {
 }
 
 void parseExtraFile(const std::string &listFileName) {
-  listFiles.push_back(listFileName);
+  recordFileRead(listFileName, "list of input files");
   auto cannotFind = [&] { Errormsg::error("Cannot find extra file: " + listFileName + "\n"); };
   std::FILE *list = std::fopen(listFileName.c_str(), "r");
   if (!list) cannotFind();

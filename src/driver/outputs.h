@@ -81,6 +81,10 @@ void abandonOutputs();
 
 void recordFile(const std::string &name);
 
+// Notes a file the options make the run read (a response file), so that no
+// output replaces it; `kind` names it in the message.
+void recordFileRead(const std::string &name, const std::string &kind);
+
 // Records every name of the list file; one that cannot be opened or read is
 // reported as "Cannot find extra file: <name>\n" through Errormsg::error.
 void parseExtraFile(const std::string &listFileName);

@@ -48,6 +48,8 @@ void takeInputsFromDatabase() {
   inputFiles.clear();
   for (Frontc::DatabaseEntry &entry : entries) {
     inputFiles.push_back(entry.file);
+    for (const std::string &read : entry.responseFiles)
+      recordFileRead(read, "response file");
     Frontc::options.fileSetups[entry.file] = {std::move(entry.directory), std::move(entry.flags)};
   }
 }

@@ -166,10 +166,12 @@ public:
       refused = name + ": " + problem;
       return std::make_error_code(std::errc::invalid_argument);
     }
+    opened.push_back(name);
     return ProxyFileSystem::openFileForRead(path);
   }
 
   std::string refused;
+  std::vector<std::string> opened;
 };
 
 // The first syntax error in `text`, as "line L, column C: what", or empty;
@@ -215,7 +217,7 @@ struct Reader {
   // are relative to the entry's working directory. A missing file stays a
   // word of its own.
   void expandResponseFiles(llvm::SmallVectorImpl<const char *> &words,
-                           llvm::BumpPtrAllocator &memory, const DatabaseEntry &entry) const {
+                           llvm::BumpPtrAllocator &memory, DatabaseEntry &entry) const {
     BuildDataFiles files;
     llvm::cl::ExpansionContext expansion(memory, llvm::cl::TokenizeGNUCommandLine);
     expansion.setVFS(&files).setCurrentDir(entry.directory);
@@ -224,6 +226,7 @@ struct Reader {
       if (!files.refused.empty()) message = files.refused;
       fail(entry.number, entry.file, "cannot read a response file: " + message);
     }
+    entry.responseFiles.insert(entry.responseFiles.end(), files.opened.begin(), files.opened.end());
   }
 
   // Keeps `arg` in the entry's flags when it changes what the preprocessor

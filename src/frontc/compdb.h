@@ -17,7 +17,8 @@ struct DatabaseEntry {
   // The flags that change how the file is preprocessed or parsed, in the
   // order the build gives them, as Clang spells them.
   std::vector<std::string> flags;
-  int number = 0; // 1 for the first entry of the database
+  int number = 0;                         // 1 for the first entry of the database
+  std::vector<std::string> responseFiles; // the @files its command read
 };
 
 // Reads `path` (a compile_commands.json, or a folder holding one) and returns

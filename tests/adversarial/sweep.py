@@ -116,7 +116,7 @@ def fail(what, args, detail=""):
     failures.append("%s: varnel %s %s" % (what, " ".join(args), detail))
 
 
-def run(box, args, prefix="", kill_after=None, sig=signal.SIGTERM):
+def run(box, args, prefix="", kill_after=None, sig=signal.SIGTERM, inputs=None):
     global runs
     runs += 1
     before = snapshot(box)
@@ -148,7 +148,7 @@ def run(box, args, prefix="", kill_after=None, sig=signal.SIGTERM):
         fail("temporary left", args, str(temporaries(box)))
         for t in temporaries(box):
             os.unlink(t)
-    for name in files_read(args):
+    for name in files_read(inputs if inputs is not None else args):
         if before.get(name) != after.get(name):
             fail("read file %s changed" % name, args)
     changed = [n for n in OLD if before.get(n) != after.get(n)]
@@ -173,7 +173,7 @@ def main():
         if QUICK:
             combos = random.sample(combos, 150)
         for option, target, inputs in combos:
-            run(box, [option, target] + inputs)
+            run(box, [option, target] + inputs, inputs=inputs)
             # Every run starts from the same folder.
             shutil.rmtree(box)
             os.mkdir(box)

@@ -57,6 +57,10 @@ void populate(const Sandbox &box) {
   box.write("inc.c", "#include \"util.h\"\nint main(void) { return ZERO; }\n");
   box.write("undeclared.c", "int main(void) { return missing; }\n");
   box.write("old.log", "old log\n");
+  box.write("defines.rsp", "-DONE=1\n");
+  box.write("defines.json", "[{\"directory\": \"" + box.dir().string() +
+                                "\", \"file\": \"a.c\", \"arguments\": [\"cc\", \"@defines.rsp\", "
+                                "\"-c\", \"a.c\"]}]\n");
   box.write("compile_commands.json", "[{\"directory\": \"" + box.dir().string() +
                                          "\", \"file\": \"a.c\", \"arguments\": [\"cc\", "
                                          "\"-c\", \"a.c\"]}]\n");
@@ -147,6 +151,11 @@ TEST(AdversarialRuns, ExitStatusAndFilesAfterwards) {
        2,
        {{"force.h", Same}},
        "forced include"},
+      {"fact file over a response file",
+       {"--compdb", "defines.json", "--out", "defines.rsp"},
+       2,
+       {{"defines.rsp", Same}},
+       "is the response file"},
       {"fact file over the list of inputs",
        {"--extrafiles", "list.txt", "--out", "list.txt"},
        2,

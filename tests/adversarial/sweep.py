@@ -6,7 +6,8 @@ times, and checks what every run leaves behind:
   signal the sweep sent; nothing dies of anything else;
 - no temporary (".NAME.varnel-XXXXXX") is left;
 - no file the run reads (sources, headers, lists, databases) changes;
-- a run that fails changes none of its outputs but its log;
+- a run that fails changes none of its outputs but its log (and the file of
+  --cabsonly, which stops every run it is given);
 - a run stopped by a signal leaves every output old or every output new.
 
 usage: tests/adversarial/sweep.py [VARNEL] [--quick]     (run by hand; not CI)
@@ -152,9 +153,11 @@ def run(box, args, prefix="", kill_after=None, sig=signal.SIGTERM, inputs=None):
         if before.get(name) != after.get(name):
             fail("read file %s changed" % name, args)
     changed = [n for n in OLD if before.get(n) != after.get(n)]
-    log = args[args.index("--log") + 1] if "--log" in args else None
+    # The log records failed runs too; --cabsonly writes its file, then
+    # stops the run as a failure, by design.
+    kept = {args[args.index(o) + 1] for o in ("--log", "--cabsonly") if o in args}
     if status != 0 and kill_after is None:
-        bad = [n for n in changed if n != log]
+        bad = [n for n in changed if n not in kept]
         if bad:
             fail("failed run changed %s" % bad, args)
     return status, changed

@@ -6,11 +6,9 @@
 #include "driver/output_files.h"
 #include "frontc/frontc.h"
 
-#include <stdio_ext.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <fcntl.h>
+#include <stdio_ext.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>

@@ -4,7 +4,9 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bash "$root/scripts/install-deps.sh"
-bash "$root/scripts/build.sh" "$root/build"
+# Only the program: the test command builds the tests.
+cmake -S "$root" -B "$root/build" -G Ninja >/dev/null
+cmake --build "$root/build" --target varnel -- -j"$(nproc)"
 mkdir -p "$root/out"
 "$root/build/varnel" --out "$root/out/shapes.pl" "$root/examples/shapes.c"
 cat "$root/out/shapes.pl"

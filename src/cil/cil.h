@@ -207,8 +207,15 @@ Location get_instrLoc(const Instr *i);
 using CompoundFolder = std::function<void(const Offset *off, const Init *init, const Type *type)>;
 // Visits the present entries of a compound initialiser of type ct.
 void foldLeftCompound(const Type *ct, const Init *init, const CompoundFolder &f);
-void foldLeftCompoundAll(Arena &a, const Type *ct, const Init *init, const CompoundFolder &f);
-const Init *makeZeroInit(Arena &a, const Type *t);
+// How a message names a type. The model does not print C: the caller hands
+// in the printer's d_type, and the model stays below the printer.
+using TypeText = std::string (*)(const Type *);
+// The same for arrays with the missing elements too, as zero initialisers.
+void foldLeftCompoundAll(Arena &a, const Type *ct, const Init *init, const CompoundFolder &f,
+                         TypeText typeText);
+// The zero initialiser of t; a type that has none (void, functions,
+// va_list) is unimplemented, named by typeText.
+const Init *makeZeroInit(Arena &a, const Type *t, TypeText typeText);
 
 // ------------------------------------------------------------ globals and files
 // Calls f on each global, with currentLoc set to its location, then on a

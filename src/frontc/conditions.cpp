@@ -6,8 +6,8 @@
 #include "frontc/body.h"
 
 #include "cil/cil.h"
-#include "cil/printer.h"
 #include "cil/vectors.h"
+#include "printer/printer.h"
 
 namespace Frontc {
 

@@ -8,6 +8,7 @@
 
 #include "cil/cil.h"
 #include "cil/vectors.h"
+#include "printer/printer.h"
 
 #include <clang/AST/DeclCXX.h>
 
@@ -220,7 +221,7 @@ void BodyConverter::emitInit(const cil::Lval *lv, const cil::Init *init, const c
   if (const cil::Fieldinfo *widest = unionFillerMember(t, init)) {
     // GCC zeroes what the initialised member of a union does not cover.
     const cil::Lval *all = cil::addOffsetLval(arena, cil::mkField(arena, widest), lv);
-    emitInit(all, cil::makeZeroInit(arena, widest->ftype), cil::typeOfLval(all), out);
+    emitInit(all, cil::makeZeroInit(arena, widest->ftype, cil::d_type), cil::typeOfLval(all), out);
   }
   // A long tail of one shared initialiser (the zero filler) becomes a loop.
   size_t tail = end;

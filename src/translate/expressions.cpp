@@ -4,9 +4,9 @@
 #include "translate/state.h"
 
 #include "cil/cil.h"
-#include "cil/printer.h"
 #include "facts/detail_record.h"
 #include "facts/escape.h"
+#include "printer/printer.h"
 
 namespace CilToAst {
 

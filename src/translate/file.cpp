@@ -3,10 +3,10 @@
 
 #include "translate/state.h"
 
-#include "cil/cfg.h"
 #include "cil/cil.h"
 #include "cil/settings.h"
 #include "facts/detail_record.h"
+#include "passes/cfg.h"
 
 namespace CilToAst {
 

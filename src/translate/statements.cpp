@@ -4,8 +4,8 @@
 #include "translate/state.h"
 
 #include "cil/cil.h"
-#include "cil/printer.h"
 #include "facts/detail_record.h"
+#include "printer/printer.h"
 
 namespace CilToAst {
 

@@ -8,7 +8,7 @@
 
 #include "frontc_fixture.h"
 
-#include "cil/rmtmps.h"
+#include "passes/rmtmps.h"
 
 #include <gtest/gtest.h>
 

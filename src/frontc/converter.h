@@ -382,8 +382,8 @@ const cil::Type *complexConversion(const cil::Type *t1, const cil::Type *t2);
 const cil::Type *operandType(const cil::Type *operand, const cil::Type *result);
 
 // Hook for function bodies: fills fc.fundec->sbody (and slocals) from the
-// definition's body. Defined in functions.cpp; the statement converter
-// replaces that definition.
+// definition's body. Called from functions.cpp, defined in stmts.cpp with
+// the rest of the statement converter.
 void convertFunctionBody(Converter &conv, FunctionContext &fc);
 
 } // namespace Frontc

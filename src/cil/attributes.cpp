@@ -1,4 +1,6 @@
-// Attribute lists, kept sorted by name (cil-lowering 1.4).
+// Attribute lists, kept sorted by name in byte order, as CIL keeps them: the
+// printer writes them in that order, and lists are compared element by
+// element. Adding an attribute that is already there changes nothing.
 
 #include "cil/cil.h"
 #include "cil/equality.h"

@@ -1,4 +1,4 @@
-// Constant folding (cil-services 4.6). Nodes that fold to nothing new come
+// Constant folding, as CIL's constFold. Nodes that fold to nothing new come
 // back as themselves (identity is kept where nothing changed).
 //
 // Departures from CIL 1.2.1, which would change what the program means:

@@ -1,5 +1,6 @@
-// Reporting: the Errormsg and Cil reporters of cil-services 10.1/10.2, the
-// current location and the settings flags.
+// Reporting: CIL's two families of reporters (Errormsg's print the message
+// alone, cil's put currentLoc first), the had-errors flag, the current
+// location and the settings flags.
 
 #include "cil/errormsg.h"
 #include "cil/report_observer.h"

@@ -1,5 +1,5 @@
-// Expressions, lvalues and offsets: constants, constructors and the small
-// helpers of cil-services 4.1.
+// Expressions, lvalues and offsets: constants, constructors and CIL's small
+// helpers.
 
 #include "cil/cil.h"
 

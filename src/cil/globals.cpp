@@ -1,5 +1,5 @@
-// Globals and files: iteration, the init function and its name (cil-services
-// 5.1, 5.2), global variables and their ids.
+// Globals and files: iteration, the init function and its name, global
+// variables and their ids.
 
 #include "cil/cil.h"
 

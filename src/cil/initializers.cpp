@@ -1,5 +1,4 @@
-// Initialisers: folding over compound initialisers and zero initialisers
-// (cil-services 4.5).
+// Initialisers: folding over compound initialisers and zero initialisers.
 
 #include "cil/cil.h"
 

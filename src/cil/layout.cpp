@@ -1,8 +1,10 @@
-// Sizes, alignments and field offsets (cil-services 6, frontend.md "Mended"):
-// the basic types as CIL's GCC/i386 machine table says, structs and unions
-// as GCC lays them out for i386-linux-gnu, with bit-fields, `packed`,
-// `aligned` (on the struct, on fields, on typedefs), `#pragma pack`
-// (Compinfo::packAlign) and flexible array members.
+// Sizes, alignments and field offsets: the basic types as CIL's GCC/i386
+// machine table says, structs and unions as GCC lays them out for
+// i386-linux-gnu, with bit-fields, `packed`, `aligned` (on the struct, on
+// fields, on typedefs), `#pragma pack` (Compinfo::packAlign) and flexible
+// array members. GCC's layout rather than CIL's own: the printed C is
+// compiled by gcc -m32, and sizeof folded here and the layouts in the
+// detail file must be the ones that program uses.
 //
 // GCC's rules as implemented here (stor-layout.c, i386 target), in bits:
 // - A field's alignment is its type's (the table's, which already holds the
@@ -290,11 +292,11 @@ CompLayout layoutComp(const Compinfo *ci, bool alignOnly) {
   return out;
 }
 
-// MSVC mode (cil-services 6.5), as CIL lays structs out there: attributes
-// and pragmas play no part; a bit-field shares a storage unit only with the
-// bit-fields right before it whose type has the same size and that leave it
-// room; a zero-width bit-field closes the unit, and is ignored after a
-// non-bit-field; a struct of zero-width bit-fields only is 32 bits.
+// MSVC mode, as CIL lays structs out there: attributes and pragmas play no
+// part; a bit-field shares a storage unit only with the bit-fields right before
+// it whose type has the same size and that leave it room; a zero-width
+// bit-field closes the unit, and is ignored after a non-bit-field; a struct of
+// zero-width bit-fields only is 32 bits.
 CompLayout layoutStructMsvc(const Compinfo *ci) {
   CompLayout out;
   long long align = 1; // bytes

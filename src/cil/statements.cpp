@@ -1,5 +1,5 @@
 // Statements, blocks and instructions: constructors, compactStmts and the
-// location helpers (cil-services 3.1, 3.2).
+// location helpers.
 
 #include "cil/cil.h"
 

@@ -1,4 +1,4 @@
-// Debug tracing (cil-services 10.4): a set of active subsystem names.
+// Debug tracing: a set of active subsystem names.
 
 #include "cil/errormsg.h"
 

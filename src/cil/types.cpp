@@ -1,5 +1,5 @@
 // Types: the predefined types, type makers, unrolling, typeOf and the type
-// predicates (cil-services 4.1-4.4, cil-lowering 1.4).
+// predicates.
 
 #include "cil/cil.h"
 #include "cil/equality.h"

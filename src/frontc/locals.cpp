@@ -1,8 +1,8 @@
-// Local declarations (cil-lowering 9, 3.4, 3.5, 7.14), converted where they
-// stand: locals with their initialisers as assignments (every element of a
-// local array, long zero tails as a loop), static locals as globals, block
-// externs and prototypes, local types at file scope, variable-length arrays
-// as alloca, compound literals as locals.
+// Local declarations, converted where they stand: locals with their
+// initialisers as assignments (every element of a local array, long zero tails
+// as a loop), static locals as globals, block externs and prototypes, local
+// types at file scope, variable-length arrays as alloca, compound literals as
+// locals.
 
 #include "frontc/body.h"
 
@@ -107,7 +107,8 @@ Chunk BodyConverter::convertLocalVar(const clang::VarDecl *vd) {
     return {};
   }
   if (vd->isStaticLocal()) {
-    // A global of its own, announced for the rest of the file (3.4).
+    // A global of its own, announced for the rest of the file: any later
+    // local, static local or typedef of the same name gets a ___N suffix.
     Converter::DeclAttrs attrs = conv.declAttributes(vd);
     auto *vi = arena.make<cil::Varinfo>();
     vi->vname = conv.names.announce("", name);

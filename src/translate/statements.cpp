@@ -168,7 +168,8 @@ const Ast::Stmt *transLoop(const cil::Stmt *s) {
   return placeStmt(Ast::WhileStmt{condition, body});
 }
 
-// Step 3 of transStmt.
+// The record of a statement not translated yet, by kind (transStmt looks in
+// the memo first and stores the result).
 const Ast::Stmt *buildStmt(cil::Stmt *s) {
   switch (s->kind) {
   case cil::Stmt::Instr: {

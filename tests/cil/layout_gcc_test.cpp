@@ -38,7 +38,8 @@ const char *kTypedefs = "typedef long long ll8 __attribute__((aligned(8)));\n"
                         "typedef int i16 __attribute__((aligned(16)));\n";
 
 const std::vector<Row> kRows = {
-    // cil-services 6.4 worked examples
+    // the basic cases: padding, bit-fields, zero-length and flexible arrays,
+    // packed, empty
     {"struct s01 { char c; double d; }"},
     {"struct s02 { char c; long long x; }"},
     {"struct s03 { char c; long double d; }"},

@@ -1,5 +1,5 @@
 // The machine table, the size error and the parts of layout the gcc probe
-// does not reach (cil-services 6).
+// does not reach.
 
 #include "core_model.h"
 #include "decl_builder.h"

@@ -1,6 +1,6 @@
-// The worked examples of the lowering notes (loops, temporaries, calls,
-// conditions, declarations, switch, computed goto) and the behaviour this
-// system mends, as small C files in bodies_examples/: NAME.c and the
+// Worked examples of the lowering (loops, temporaries, calls, conditions,
+// declarations, switch, computed goto; docs/lowering.md) and the behaviour
+// this system mends, as small C files in bodies_examples/: NAME.c and the
 // expected print NAME.cil.c (header and line directives left out).
 
 #include <gtest/gtest.h>

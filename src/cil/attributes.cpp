@@ -1,4 +1,6 @@
-// Attribute lists, kept sorted by name (cil-lowering 1.4).
+// Attribute lists, kept sorted by name in byte order, as CIL keeps them: the
+// printer writes them in that order, and lists are compared element by
+// element. Adding an attribute that is already there changes nothing.
 
 #include "cil/cil.h"
 #include "cil/equality.h"
@@ -12,17 +14,14 @@ void addAttribute(Attributes &list, Attribute attr) {
   // nothing when an equal one is met first; after all of the same name.
   auto it = list.begin();
   for (; it != list.end(); ++it) {
-    if (attr.name < it->name)
-      break;
-    if (attributeEqual(attr, *it))
-      return;
+    if (attr.name < it->name) break;
+    if (attributeEqual(attr, *it)) return;
   }
   list.insert(it, std::move(attr));
 }
 
 Attributes addAttributes(const Attributes &a, const Attributes &b) {
-  if (a.empty())
-    return b;
+  if (a.empty()) return b;
   Attributes result = b;
   for (const Attribute &attr : a)
     addAttribute(result, attr);
@@ -35,40 +34,37 @@ bool hasAttribute(std::string_view name, const Attributes &list) {
 
 const Attribute *findAttribute(std::string_view name, const Attributes &list) {
   for (const Attribute &attr : list)
-    if (attr.name == name)
-      return &attr;
+    if (attr.name == name) return &attr;
   return nullptr;
 }
 
 Attributes dropAttribute(std::string_view name, const Attributes &list) {
   Attributes result;
   for (const Attribute &attr : list)
-    if (attr.name != name)
-      result.push_back(attr);
+    if (attr.name != name) result.push_back(attr);
   return result;
 }
 
 Attributes dropAttributes(const std::vector<std::string_view> &names, const Attributes &list) {
   Attributes result;
   for (const Attribute &attr : list)
-    if (std::find(names.begin(), names.end(), attr.name) == names.end())
-      result.push_back(attr);
+    if (std::find(names.begin(), names.end(), attr.name) == names.end()) result.push_back(attr);
   return result;
 }
 
-const Attributes &typeAttrs(const Type *t) { return t->attrs; }
+const Attributes &typeAttrs(const Type *t) {
+  return t->attrs;
+}
 
 const Type *typeAddAttributes(Arena &a, const Attributes &attrs, const Type *t) {
-  if (attrs.empty())
-    return t;
+  if (attrs.empty()) return t;
   return typeWithAttrs(a, t, addAttributes(attrs, t->attrs));
 }
 
 const Type *typeRemoveAttributes(Arena &a, const std::vector<std::string_view> &names,
                                  const Type *t) {
   Attributes kept = dropAttributes(names, t->attrs);
-  if (kept.size() == t->attrs.size())
-    return t;
+  if (kept.size() == t->attrs.size()) return t;
   return typeWithAttrs(a, t, std::move(kept));
 }
 

@@ -148,15 +148,18 @@ bool isVoidPtrType(const Type *t);
 // Whether bitsSizeOf succeeds.
 bool isCompleteType(const Type *t);
 bool isSignedKind(IKind k);
-// Signature equality as CIL decides "same type" (cil-lowering 1.4: typedefs
-// unrolled with the uses' attributes added, struct/union by kind and name with
-// cattr added, enums by name, parameter names and attributes ignored,
-// array lengths structurally, attributes compared).
+// Signature equality, CIL's test of "same type", on which most of its
+// decisions whether a cast is needed rest: typedefs unrolled with the uses'
+// attributes added, struct/union by kind and name with cattr added, enums by
+// name, parameter names and attributes ignored, array lengths structurally,
+// attributes compared. So `size_t` and `unsigned int` are the same type,
+// `int` and `const int` are not.
 bool typeSigEqual(const Type *a, const Type *b);
 
 // ------------------------------------------------------------ layout (layout.cpp)
-// Basic types as the machine table of cil-services 6.1-6.3 says (long long,
-// double and long double align to 4; long double is 12 bytes; _Bool 1).
+// Basic types as CIL's machine table for GCC on i386 has them (long long,
+// double and long double align to 4, as GCC aligns them inside structs;
+// long double is 12 bytes; _Bool 1).
 // Structs and unions as GCC lays them out for i386-linux-gnu: bit-fields,
 // zero-width bit-fields, `packed` (cattr or fattr), `aligned(n)` (cattr,
 // fattr, or a typedef's type attributes, which may also lower it),
@@ -179,11 +182,10 @@ int alignOf_int(const Type *t);
 std::pair<int, int> bitsOffset(const Type *base, const Offset *off);
 // sizeof as a constant of kind int, or the expression sizeof(t) when unknown.
 const Exp *sizeOf(Arena &a, const Type *t);
-// CIL's constFold (cil-services 4.6): machdep true also folds sizeof and
-// __alignof__ (constants of the sizeof kind); an unfoldable node comes back as
-// itself. `0 || e` folds only when e is constant (CIL's e itself would change
-// the value); unsigned 64-bit division is unsigned. Raises SizeOfError for
-// __alignof__ of void.
+// CIL's constFold: machdep true also folds sizeof and __alignof__ (constants of
+// the sizeof kind); an unfoldable node comes back as itself. `0 || e` folds
+// only when e is constant (CIL's e itself would change the value); unsigned
+// 64-bit division is unsigned. Raises SizeOfError for __alignof__ of void.
 const Exp *constFold(Arena &a, bool machdep, const Exp *e);
 
 // ------------------------------------------------------------ statements
@@ -207,8 +209,15 @@ Location get_instrLoc(const Instr *i);
 using CompoundFolder = std::function<void(const Offset *off, const Init *init, const Type *type)>;
 // Visits the present entries of a compound initialiser of type ct.
 void foldLeftCompound(const Type *ct, const Init *init, const CompoundFolder &f);
-void foldLeftCompoundAll(Arena &a, const Type *ct, const Init *init, const CompoundFolder &f);
-const Init *makeZeroInit(Arena &a, const Type *t);
+// How a message names a type. The model does not print C: the caller hands
+// in the printer's d_type, and the model stays below the printer.
+using TypeText = std::string (*)(const Type *);
+// The same for arrays with the missing elements too, as zero initialisers.
+void foldLeftCompoundAll(Arena &a, const Type *ct, const Init *init, const CompoundFolder &f,
+                         TypeText typeText);
+// The zero initialiser of t; a type that has none (void, functions,
+// va_list) is unimplemented, named by typeText.
+const Init *makeZeroInit(Arena &a, const Type *t, TypeText typeText);
 
 // ------------------------------------------------------------ globals and files
 // Calls f on each global, with currentLoc set to its location, then on a

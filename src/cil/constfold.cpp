@@ -1,4 +1,4 @@
-// Constant folding (cil-services 4.6). Nodes that fold to nothing new come
+// Constant folding, as CIL's constFold. Nodes that fold to nothing new come
 // back as themselves (identity is kept where nothing changed).
 //
 // Departures from CIL 1.2.1, which would change what the program means:
@@ -20,12 +20,9 @@ using ull = unsigned long long;
 // and for vectors, which are never folded.
 std::optional<IKind> resultKind(const Type *t) {
   const Type *u = unrollType(t);
-  if (ownVectorBytes(u))
-    return std::nullopt;
-  if (u->kind == Type::TInt)
-    return u->ikind;
-  if (u->kind == Type::TEnum)
-    return IKind::IInt;
+  if (ownVectorBytes(u)) return std::nullopt;
+  if (u->kind == Type::TInt) return u->ikind;
+  if (u->kind == Type::TEnum) return IKind::IInt;
   return std::nullopt;
 }
 
@@ -37,13 +34,14 @@ bool isIntConst(const Exp *e) {
   return e->kind == Exp::Const && e->constant.kind == Constant::CInt64;
 }
 
-bool isZeroConst(const Exp *e) { return isIntConst(e) && e->constant.intValue == 0; }
+bool isZeroConst(const Exp *e) {
+  return isIntConst(e) && e->constant.intValue == 0;
+}
 
 // CIL's mkInt: characters become int constants; casts to integer types of
 // integer constants fold (silently truncating).
 const Exp *mkInt(Arena &a, const Exp *e) {
-  if (e->kind == Exp::Const && e->constant.kind == Constant::CChr)
-    return charToInt(a, e);
+  if (e->kind == Exp::Const && e->constant.kind == Constant::CChr) return charToInt(a, e);
   if (e->kind == Exp::CastE && e->type->kind == Type::TInt && !ownVectorBytes(e->type)) {
     const Exp *inner = mkInt(a, e->e1);
     if (isIntConst(inner)) {
@@ -68,8 +66,7 @@ const Exp *foldBinOp(Arena &a, bool machdep, const Exp *e) {
   const Exp *e1 = constFold(a, machdep, e->e1);
   const Exp *e2 = constFold(a, machdep, e->e2);
   auto unchanged = [&]() -> const Exp * {
-    if (e1 == e->e1 && e2 == e->e2)
-      return e;
+    if (e1 == e->e1 && e2 == e->e2) return e;
     return mkBinOp(a, e->binop, e1, e2, e->type);
   };
   const BinOp op = e->binop;
@@ -80,18 +77,13 @@ const Exp *foldBinOp(Arena &a, bool machdep, const Exp *e) {
     return e1;
 
   std::optional<IKind> tk = resultKind(e->type);
-  if (!tk)
-    return unchanged();
+  if (!tk) return unchanged();
   const Exp *x = mkInt(a, e1);
   const Exp *y = mkInt(a, e2);
-  if (op == BinOp::PlusA && isZeroConst(x))
-    return y;
-  if (op == BinOp::PlusA && isZeroConst(y))
-    return x;
-  if (op == BinOp::LAnd && (isZeroConst(x) || isZeroConst(y)))
-    return zero();
-  if (!isIntConst(x) || !isIntConst(y))
-    return unchanged();
+  if (op == BinOp::PlusA && isZeroConst(x)) return y;
+  if (op == BinOp::PlusA && isZeroConst(y)) return x;
+  if (op == BinOp::LAnd && (isZeroConst(x) || isZeroConst(y))) return zero();
+  if (!isIntConst(x) || !isIntConst(y)) return unchanged();
 
   const long long i1 = x->constant.intValue, i2 = y->constant.intValue;
   const IKind k1 = x->constant.ikind, k2 = y->constant.ikind;
@@ -100,9 +92,7 @@ const Exp *foldBinOp(Arena &a, bool machdep, const Exp *e) {
   const ull u1 = static_cast<ull>(i1), u2 = static_cast<ull>(i2);
   auto result = [&](ull v) { return kinteger(a, *tk, static_cast<long long>(v)); };
   auto truth = [&](bool b) { return b ? one() : zero(); };
-  auto shiftInBounds = [&] {
-    return k2 == IKind::IInt && i2 >= 0 && i2 < bitsSizeOf(e->type);
-  };
+  auto shiftInBounds = [&] { return k2 == IKind::IInt && i2 >= 0 && i2 < bitsSizeOf(e->type); };
 
   switch (op) {
   case BinOp::PlusA:
@@ -113,14 +103,10 @@ const Exp *foldBinOp(Arena &a, bool machdep, const Exp *e) {
     return sameKind ? result(u1 * u2) : unchanged();
   case BinOp::Div:
   case BinOp::Mod: {
-    if (!(sameKind || bytesSizeOfInt(k1) == bytesSizeOfInt(k2)) || i2 == 0)
-      return unchanged();
-    if (op == BinOp::Mod && !sameKind)
-      return unchanged();
-    if (unsig && bytesSizeOfInt(k1) == 8)
-      return result(op == BinOp::Div ? u1 / u2 : u1 % u2);
-    if (i2 == -1)
-      return result(op == BinOp::Div ? 0 - u1 : 0);
+    if (!(sameKind || bytesSizeOfInt(k1) == bytesSizeOfInt(k2)) || i2 == 0) return unchanged();
+    if (op == BinOp::Mod && !sameKind) return unchanged();
+    if (unsig && bytesSizeOfInt(k1) == 8) return result(op == BinOp::Div ? u1 / u2 : u1 % u2);
+    if (i2 == -1) return result(op == BinOp::Div ? 0 - u1 : 0);
     return result(static_cast<ull>(op == BinOp::Div ? i1 / i2 : i1 % i2));
   }
   case BinOp::BAnd:
@@ -132,8 +118,7 @@ const Exp *foldBinOp(Arena &a, bool machdep, const Exp *e) {
   case BinOp::Shiftlt:
     return shiftInBounds() ? result(u1 << i2) : unchanged();
   case BinOp::Shiftrt:
-    if (!shiftInBounds())
-      return unchanged();
+    if (!shiftInBounds()) return unchanged();
     return unsig ? result(u1 >> i2) : result(static_cast<ull>(i1 >> i2));
   case BinOp::Eq:
     return sameKind ? truth(i1 == i2) : unchanged();
@@ -158,11 +143,9 @@ const Exp *foldBinOp(Arena &a, bool machdep, const Exp *e) {
 
 const Exp *foldUnOp(Arena &a, bool machdep, const Exp *e) {
   std::optional<IKind> tk = resultKind(e->type);
-  if (!tk)
-    return e;
+  if (!tk) return e;
   const Exp *e1 = constFold(a, machdep, e->e1);
-  if (e1->kind == Exp::Const && e1->constant.kind == Constant::CChr)
-    e1 = charToInt(a, e1);
+  if (e1->kind == Exp::Const && e1->constant.kind == Constant::CChr) e1 = charToInt(a, e1);
   if (isIntConst(e1)) {
     const ull v = static_cast<ull>(e1->constant.intValue);
     switch (e->unop) {
@@ -183,8 +166,7 @@ const Exp *foldUnOp(Arena &a, bool machdep, const Exp *e) {
 // Only a cast that carries no attribute but const may be dropped.
 bool onlyConst(const Attributes &attrs) {
   for (const Attribute &attr : attrs)
-    if (attr.name != "const")
-      return false;
+    if (attr.name != "const") return false;
   return true;
 }
 
@@ -197,32 +179,26 @@ const Exp *constFold(Arena &a, bool machdep, const Exp *e) {
   case Exp::UnOp:
     return foldUnOp(a, machdep, e);
   case Exp::Const:
-    if (e->constant.kind == Constant::CChr)
-      return charToInt(a, e);
+    if (e->constant.kind == Constant::CChr) return charToInt(a, e);
     return e;
   case Exp::SizeOf:
-    if (!machdep)
-      return e;
+    if (!machdep) return e;
     try {
       return kinteger(a, typeOfSizeOf()->ikind, bitsSizeOf(e->type) / 8);
     } catch (const SizeOfError &) {
       return e;
     }
   case Exp::SizeOfE:
-    if (!machdep)
-      return e;
+    if (!machdep) return e;
     return constFold(a, machdep, mkSizeOf(a, typeOf(e->e1)));
   case Exp::SizeOfStr:
-    if (!machdep)
-      return e;
+    if (!machdep) return e;
     return kinteger(a, typeOfSizeOf()->ikind, static_cast<long long>(e->str().size()) + 1);
   case Exp::AlignOf:
-    if (!machdep)
-      return e;
+    if (!machdep) return e;
     return kinteger(a, typeOfSizeOf()->ikind, alignOf_int(e->type));
   case Exp::AlignOfE:
-    if (!machdep)
-      return e;
+    if (!machdep) return e;
     if (e->e1->kind == Exp::Const && e->e1->constant.kind == Constant::CStr)
       return kinteger(a, typeOfSizeOf()->ikind, 1);
     return constFold(a, machdep, mkAlignOf(a, typeOf(e->e1)));
@@ -234,8 +210,7 @@ const Exp *constFold(Arena &a, bool machdep, const Exp *e) {
         try {
           auto [start, width] = bitsOffset(addr->type->base, e->e1->lval->offset);
           (void)width;
-          if (start % 8 != 0)
-            error("Using offset of bitfield\n");
+          if (start % 8 != 0) error("Using offset of bitfield\n");
           return constFold(a, machdep,
                            mkCast(a, e->type, kinteger(a, typeOfSizeOf()->ikind, start / 8)));
         } catch (const SizeOfError &) {

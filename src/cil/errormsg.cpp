@@ -1,5 +1,6 @@
-// Reporting: the Errormsg and Cil reporters of cil-services 10.1/10.2, the
-// current location and the settings flags.
+// Reporting: CIL's two families of reporters (Errormsg's print the message
+// alone, cil's put currentLoc first), the had-errors flag, the current
+// location and the settings flags.
 
 #include "cil/errormsg.h"
 #include "cil/report_observer.h"
@@ -36,8 +37,7 @@ void (*reportObserver)(const std::string &line) = nullptr;
 void report(const std::string &line, bool withContext) {
   if (reportObserver) reportObserver(line);
   put("\n" + line + "\n");
-  if (withContext)
-    showContext();
+  if (withContext) showContext();
 }
 
 void showContext() {
@@ -45,8 +45,7 @@ void showContext() {
   std::string text;
   for (auto it = stack.rbegin(); it != stack.rend(); ++it)
     text += "  Context : " + *it + "\n";
-  if (!text.empty())
-    put(text);
+  if (!text.empty()) put(text);
 }
 
 void bug(const std::string &msg) {
@@ -67,25 +66,29 @@ void unimp(const std::string &msg) {
   throw Error();
 }
 
-void warn(const std::string &msg) { report("Warning: " + msg, true); }
+void warn(const std::string &msg) {
+  report("Warning: " + msg, true);
+}
 
 void warnOpt(const std::string &msg) {
-  if (warnFlag)
-    warn(msg);
+  if (warnFlag) warn(msg);
 }
 
 void log(const std::string &msg) {
   emit(logChannel ? logChannel : stderr, msg);
 }
 
-void s() { throw Error(); }
+void s() {
+  throw Error();
+}
 
-void pushContext(std::string text) { contextStack().push_back(std::move(text)); }
+void pushContext(std::string text) {
+  contextStack().push_back(std::move(text));
+}
 
 void popContext() {
   auto &stack = contextStack();
-  if (!stack.empty())
-    stack.pop_back();
+  if (!stack.empty()) stack.pop_back();
 }
 
 } // namespace Errormsg
@@ -99,7 +102,9 @@ std::string d_loc(const Location &loc) {
 }
 
 namespace {
-std::string here() { return d_loc(currentLoc) + ": "; }
+std::string here() {
+  return d_loc(currentLoc) + ": ";
+}
 } // namespace
 
 void bug(const std::string &msg) {
@@ -126,18 +131,20 @@ void errorLoc(const Location &loc, const std::string &msg) {
   throw Errormsg::Error();
 }
 
-void warn(const std::string &msg) { Errormsg::report(here() + "Warning: " + msg, false); }
-
-void warnOpt(const std::string &msg) {
-  if (Errormsg::warnFlag)
-    warn(msg);
+void warn(const std::string &msg) {
+  Errormsg::report(here() + "Warning: " + msg, false);
 }
 
-void warnContext(const std::string &msg) { Errormsg::report(here() + "Warning: " + msg, true); }
+void warnOpt(const std::string &msg) {
+  if (Errormsg::warnFlag) warn(msg);
+}
+
+void warnContext(const std::string &msg) {
+  Errormsg::report(here() + "Warning: " + msg, true);
+}
 
 void warnContextOpt(const std::string &msg) {
-  if (Errormsg::warnFlag)
-    Errormsg::report(here() + "Warning: " + msg, false);
+  if (Errormsg::warnFlag) Errormsg::report(here() + "Warning: " + msg, false);
   Errormsg::showContext();
 }
 

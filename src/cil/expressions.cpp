@@ -1,5 +1,5 @@
-// Expressions, lvalues and offsets: constants, constructors and the small
-// helpers of cil-services 4.1.
+// Expressions, lvalues and offsets: constants, constructors and CIL's small
+// helpers.
 
 #include "cil/cil.h"
 
@@ -52,8 +52,7 @@ std::pair<long long, bool> truncateInteger(IKind k, long long n) {
     return {v, v != n};
   }
   const int bits = 8 * bytesSizeOfInt(k);
-  if (bits >= 64)
-    return {n, false};
+  if (bits >= 64) return {n, false};
   const unsigned long long u = static_cast<unsigned long long>(n);
   const unsigned long long mask = (1ULL << bits) - 1;
   unsigned long long low = u & mask;
@@ -65,14 +64,14 @@ std::pair<long long, bool> truncateInteger(IKind k, long long n) {
   return {v, v != n};
 }
 
-const Exp *integer(Arena &a, long long n) { return kinteger(a, IKind::IInt, n); }
+const Exp *integer(Arena &a, long long n) {
+  return kinteger(a, IKind::IInt, n);
+}
 
 const Exp *kinteger(Arena &a, IKind k, long long n) {
   auto [v, truncated] = truncateInteger(k, n);
-  if (truncated)
-    warnOpt("Truncating integer " + hex(n) + " to " + hex(v) + "\n");
-  if (k == IKind::IInt && v >= -1 && v <= 1)
-    return v == 0 ? zero() : v == 1 ? one() : mone();
+  if (truncated) warnOpt("Truncating integer " + hex(n) + " to " + hex(v) + "\n");
+  if (k == IKind::IInt && v >= -1 && v <= 1) return v == 0 ? zero() : v == 1 ? one() : mone();
   return a.make<Exp>(makeConstExp(k, v));
 }
 
@@ -180,10 +179,8 @@ const Exp *mkAlignOfE(Arena &a, const Exp *e1) {
 std::optional<long long> isInteger(const Exp *e) {
   while (e->kind == Exp::CastE)
     e = e->e1;
-  if (e->kind != Exp::Const)
-    return std::nullopt;
-  if (e->constant.kind == Constant::CInt64)
-    return e->constant.intValue;
+  if (e->kind != Exp::Const) return std::nullopt;
+  if (e->constant.kind == Constant::CInt64) return e->constant.intValue;
   if (e->constant.kind == Constant::CChr)
     return static_cast<signed char>(e->constant.intValue); // plain char is signed
   return std::nullopt;
@@ -196,7 +193,9 @@ bool isZero(const Exp *e) {
 
 // ------------------------------------------------------------ lvalues and offsets
 
-const Lval *var(Arena &a, Varinfo *v) { return mkLval(a, Lval::Var, v, nullptr, noOffset()); }
+const Lval *var(Arena &a, Varinfo *v) {
+  return mkLval(a, Lval::Var, v, nullptr, noOffset());
+}
 
 const Lval *mkLval(Arena &a, Lval::HostKind host, Varinfo *v, const Exp *mem, const Offset *off) {
   Lval *lv = a.make<Lval>();
@@ -209,10 +208,8 @@ const Lval *mkLval(Arena &a, Lval::HostKind host, Varinfo *v, const Exp *mem, co
 
 const Lval *mkMem(Arena &a, const Exp *addr, const Offset *off) {
   // As CIL: *&lv becomes lv, and *array becomes array[0].
-  if (addr->kind == Exp::AddrOf)
-    return addOffsetLval(a, off, addr->lval);
-  if (addr->kind == Exp::StartOf)
-    return addOffsetLval(a, mkIndex(a, zero(), off), addr->lval);
+  if (addr->kind == Exp::AddrOf) return addOffsetLval(a, off, addr->lval);
+  if (addr->kind == Exp::StartOf) return addOffsetLval(a, mkIndex(a, zero(), off), addr->lval);
   return mkLval(a, Lval::Mem, nullptr, addr, off);
 }
 
@@ -244,20 +241,18 @@ const Offset *addOffset(Arena &a, const Offset *toadd, const Offset *off) {
 }
 
 const Lval *addOffsetLval(Arena &a, const Offset *toadd, const Lval *lv) {
-  if (toadd->kind == Offset::NoOffset)
-    return lv;
+  if (toadd->kind == Offset::NoOffset) return lv;
   return mkLval(a, lv->host, lv->var, lv->mem, addOffset(a, toadd, lv->offset));
 }
 
 std::pair<const Offset *, const Offset *> removeOffset(Arena &a, const Offset *off) {
-  if (off->kind == Offset::NoOffset)
-    return {noOffset(), noOffset()};
+  if (off->kind == Offset::NoOffset) return {noOffset(), noOffset()};
   std::vector<const Offset *> chain;
   for (const Offset *o = off; o->kind != Offset::NoOffset; o = o->next)
     chain.push_back(o);
   const Offset *last = chain.back();
   const Offset *lastAlone = last->kind == Offset::Field ? mkField(a, last->field, noOffset())
-                                                       : mkIndex(a, last->index, noOffset());
+                                                        : mkIndex(a, last->index, noOffset());
   chain.pop_back();
   const Offset *rest = noOffset();
   for (auto it = chain.rbegin(); it != chain.rend(); ++it)

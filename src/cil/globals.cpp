@@ -1,5 +1,5 @@
-// Globals and files: iteration, the init function and its name (cil-services
-// 5.1, 5.2), global variables and their ids.
+// Globals and files: iteration, the init function and its name, global
+// variables and their ids.
 
 #include "cil/cil.h"
 
@@ -10,10 +10,16 @@ int nextVID = 1;
 int nextCompKey = 1;
 } // namespace
 
-int newVID() { return nextVID++; }
-int newCompKey() { return nextCompKey++; }
+int newVID() {
+  return nextVID++;
+}
+int newCompKey() {
+  return nextCompKey++;
+}
 
-Location get_globalLoc(const Global *g) { return g->kind == Global::GText ? locUnknown : g->loc; }
+Location get_globalLoc(const Global *g) {
+  return g->kind == Global::GText ? locUnknown : g->loc;
+}
 
 void iterGlobals(File &file, const std::function<void(Global *)> &f) {
   // A copy: f may change the file's list (CIL iterates over an immutable one).
@@ -39,12 +45,10 @@ std::string globInitName(std::string_view fileName) {
   std::size_t sep = fileName.find_last_of("/\\");
   std::string_view base = sep == std::string_view::npos ? fileName : fileName.substr(sep + 1);
   std::size_t dot = base.rfind('.');
-  if (dot != std::string_view::npos)
-    base = base.substr(0, dot);
+  if (dot != std::string_view::npos) base = base.substr(0, dot);
   std::string name = "__globinit_" + std::string(base);
   for (char &c : name)
-    if (c == '-' || c == '.')
-      c = '_';
+    if (c == '-' || c == '.') c = '_';
   return name;
 }
 
@@ -60,15 +64,14 @@ Varinfo *makeGlobalVar(Arena &a, std::string name, const Type *t) {
 
 Fundec *emptyFunction(Arena &a, std::string name) {
   Fundec *f = a.make<Fundec>();
-  f->svar = makeGlobalVar(a, std::move(name),
-                          mkFunType(a, voidType(), std::vector<Param>{}, false));
+  f->svar =
+      makeGlobalVar(a, std::move(name), mkFunType(a, voidType(), std::vector<Param>{}, false));
   f->sbody = mkBlock(a, {});
   return f;
 }
 
 Fundec *getGlobInit(File &file) {
-  if (!file.globinit)
-    file.globinit = emptyFunction(*file.arena, globInitName(file.fileName));
+  if (!file.globinit) file.globinit = emptyFunction(*file.arena, globInitName(file.fileName));
   return file.globinit;
 }
 

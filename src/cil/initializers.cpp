@@ -1,8 +1,6 @@
-// Initialisers: folding over compound initialisers and zero initialisers
-// (cil-services 4.5).
+// Initialisers: folding over compound initialisers and zero initialisers.
 
 #include "cil/cil.h"
-#include "cil/printer.h"
 
 namespace cil {
 
@@ -25,7 +23,8 @@ void foldLeftCompound(const Type *ct, const Init *init, const CompoundFolder &f)
   unimp("Type of Compound is not array or struct or union");
 }
 
-void foldLeftCompoundAll(Arena &a, const Type *ct, const Init *init, const CompoundFolder &f) {
+void foldLeftCompoundAll(Arena &a, const Type *ct, const Init *init, const CompoundFolder &f,
+                         TypeText typeText) {
   const Type *t = unrollType(ct);
   if (t->kind != Type::TArray) {
     foldLeftCompound(ct, init, f);
@@ -33,16 +32,14 @@ void foldLeftCompoundAll(Arena &a, const Type *ct, const Init *init, const Compo
   }
   for (const InitEntry &entry : init->entries)
     f(entry.offset, entry.init, t->base);
-  if (!t->length)
-    unimp("foldLeftCompoundAll: TArray with initializer and no length");
+  if (!t->length) unimp("foldLeftCompoundAll: TArray with initializer and no length");
   const Exp *len = constFold(a, true, t->length);
   if (len->kind != Exp::Const || len->constant.kind != Constant::CInt64)
     unimp("foldLeftCompoundAll: array with initializer and non-constant length");
   const long long lenArray = len->constant.intValue;
   const long long lenInit = static_cast<long long>(init->entries.size());
-  if (lenArray <= lenInit)
-    return;
-  const Init *zi = makeZeroInit(a, t->base);
+  if (lenArray <= lenInit) return;
+  const Init *zi = makeZeroInit(a, t->base, typeText);
   // As CIL 1.2.1 does: the implicit indices start one past the number of
   // present entries, so the first missing index is skipped.
   for (long long i = lenInit + 1; i < lenArray; ++i)
@@ -67,7 +64,7 @@ Init *compound(Arena &a, const Type *t) {
 
 } // namespace
 
-const Init *makeZeroInit(Arena &a, const Type *t0) {
+const Init *makeZeroInit(Arena &a, const Type *t0, TypeText typeText) {
   const Type *t = unrollType(t0);
   switch (t->kind) {
   case Type::TInt: {
@@ -86,23 +83,21 @@ const Init *makeZeroInit(Arena &a, const Type *t0) {
     if (ci->cstruct) {
       for (const Fieldinfo *f : ci->cfields)
         if (f->fname != "___missing_field_name")
-          i->entries.push_back({mkField(a, f), makeZeroInit(a, f->ftype)});
+          i->entries.push_back({mkField(a, f), makeZeroInit(a, f->ftype, typeText)});
     } else {
-      if (ci->cfields.empty())
-        unimp("Cannot create init for empty union");
+      if (ci->cfields.empty()) unimp("Cannot create init for empty union");
       const Fieldinfo *f = ci->cfields.front();
-      i->entries.push_back({mkField(a, f), makeZeroInit(a, f->ftype)});
+      i->entries.push_back({mkField(a, f), makeZeroInit(a, f->ftype, typeText)});
     }
     return i;
   }
   case Type::TArray: {
     Init *i = compound(a, t);
-    if (!t->length)
-      return i;
+    if (!t->length) return i;
     const Exp *len = constFold(a, true, t->length);
     if (len->kind != Exp::Const || len->constant.kind != Constant::CInt64)
       Errormsg::unimp("Cannot understand length of array");
-    const Init *elem = makeZeroInit(a, t->base);
+    const Init *elem = makeZeroInit(a, t->base, typeText);
     for (long long n = 0; n < len->constant.intValue; ++n)
       i->entries.push_back({mkIndex(a, integer(a, n)), elem});
     return i;
@@ -110,7 +105,7 @@ const Init *makeZeroInit(Arena &a, const Type *t0) {
   case Type::TPtr:
     return single(a, mkCast(a, t, zero()));
   default:
-    unimp("Cannot initialize type: " + d_type(t));
+    unimp("Cannot initialize type: " + typeText(t));
   }
 }
 

@@ -1,14 +1,16 @@
-// Sizes, alignments and field offsets (cil-services 6, frontend.md "Mended"):
-// the basic types as CIL's GCC/i386 machine table says, structs and unions
-// as GCC lays them out for i386-linux-gnu, with bit-fields, `packed`,
-// `aligned` (on the struct, on fields, on typedefs), `#pragma pack`
-// (Compinfo::packAlign) and flexible array members.
+// Sizes, alignments and field offsets: the basic types as CIL's GCC/i386
+// machine table says, structs and unions as GCC lays them out for
+// i386-linux-gnu, with bit-fields, `packed`, `aligned` (on the struct, on
+// fields, on typedefs), `#pragma pack` (Compinfo::packAlign) and flexible
+// array members. GCC's layout rather than CIL's own: the printed C is
+// compiled by gcc -m32, and sizeof folded here and the layouts in the
+// detail file must be the ones that program uses.
 //
 // GCC's rules as implemented here (stor-layout.c, i386 target), in bits:
 // - A field's alignment is its type's (the table's, which already holds the
 //   i386 field alignment of double and long long: 32); an `aligned(n)` on the
-//   field raises it to at least n; `packed` (on the struct or the field) lowers it to 8 unless the field has
-//   its own `aligned`; `#pragma pack(n)` caps it at 8n.
+//   field raises it to at least n; `packed` (on the struct or the field) lowers it to 8 unless the
+//   field has its own `aligned`; `#pragma pack(n)` caps it at 8n.
 // - A bit-field of width w and type T starts at the first free bit unless it
 //   would span more T-aligned units than T has; then it starts at the next
 //   T-aligned boundary. Packed bit-fields and any bit-field under `#pragma
@@ -40,25 +42,21 @@ namespace {
 constexpr int kBiggestAlignment = 16; // bytes: `aligned` without an argument
 
 long long roundUp(long long n, long long align) {
-  if (align <= 1)
-    return n;
+  if (align <= 1) return n;
   long long r = n % align;
-  if (r < 0)
-    r += align;
+  if (r < 0) r += align;
   return r == 0 ? n : n + (align - r);
 }
 
 // The integer value of a constant expression, folding when needed.
 std::optional<long long> foldInteger(const Exp *e) {
-  if (auto v = isInteger(e))
-    return v;
+  if (auto v = isInteger(e)) return v;
   Arena scratch;
   return isInteger(constFold(scratch, true, e));
 }
 
 std::optional<long long> attrParamValue(const AttrParam *p) {
-  if (!p)
-    return std::nullopt;
+  if (!p) return std::nullopt;
   switch (p->kind) {
   case AttrParam::AInt:
     return p->intValue;
@@ -67,11 +65,9 @@ std::optional<long long> attrParamValue(const AttrParam *p) {
   case AttrParam::AAlignOf:
     return alignOf_int(p->type);
   case AttrParam::AUnOp: {
-    if (p->params.empty())
-      return std::nullopt;
+    if (p->params.empty()) return std::nullopt;
     auto v = attrParamValue(p->params[0]);
-    if (!v)
-      return std::nullopt;
+    if (!v) return std::nullopt;
     switch (p->unop) {
     case UnOp::Neg:
       return -*v;
@@ -87,11 +83,9 @@ std::optional<long long> attrParamValue(const AttrParam *p) {
     return std::nullopt;
   }
   case AttrParam::ABinOp: {
-    if (p->params.size() != 2)
-      return std::nullopt;
+    if (p->params.size() != 2) return std::nullopt;
     auto l = attrParamValue(p->params[0]), r = attrParamValue(p->params[1]);
-    if (!l || !r)
-      return std::nullopt;
+    if (!l || !r) return std::nullopt;
     switch (p->binop) {
     case BinOp::PlusA:
       return *l + *r;
@@ -116,8 +110,7 @@ std::optional<long long> attrParamValue(const AttrParam *p) {
 int alignedAttr(const Attributes &attrs) {
   int best = 0;
   for (const Attribute &a : attrs) {
-    if (a.name != "aligned" && a.name != "__aligned__")
-      continue;
+    if (a.name != "aligned" && a.name != "__aligned__") continue;
     if (a.params.empty()) {
       best = std::max(best, kBiggestAlignment);
       continue;
@@ -160,8 +153,8 @@ EnumShape enumShape(const Enuminfo *ei) {
     if (lo >= 0)
       size = hi <= 0xff ? 1 : hi <= 0xffff ? 2 : hi <= 0xffffffffLL ? 4 : 8;
     else
-      size = (lo >= -128 && hi <= 127)         ? 1
-             : (lo >= -32768 && hi <= 32767)   ? 2
+      size = (lo >= -128 && hi <= 127)                     ? 1
+             : (lo >= -32768 && hi <= 32767)               ? 2
              : (lo >= -2147483648LL && hi <= 2147483647LL) ? 4
                                                            : 8;
   } else {
@@ -183,8 +176,7 @@ int fieldTypeAlign(const Type *t) {
   const Type *u = unrollType(t);
   while (u->kind == Type::TArray)
     u = unrollType(u->base);
-  if (align == 8 && u->kind == Type::TInt && ownVectorBytes(u) == 8)
-    return 4;
+  if (align == 8 && u->kind == Type::TInt && ownVectorBytes(u) == 8) return 4;
   return align;
 }
 
@@ -209,8 +201,8 @@ CompLayout layoutComp(const Compinfo *ci, bool alignOnly) {
   const bool packedStruct = packedAttr(ci->cattr);
   const long long mfa = ci->packAlign > 0 ? 8LL * ci->packAlign : 0; // #pragma pack
   long long recordAlign = std::max<long long>(8, 8LL * alignedAttr(ci->cattr));
-  long long ff = 0;          // first free bit (structs)
-  long long unionSize = 0;   // bits (unions)
+  long long ff = 0;        // first free bit (structs)
+  long long unionSize = 0; // bits (unions)
   const std::size_t n = ci->cfields.size();
   out.fields.resize(n);
 
@@ -237,8 +229,7 @@ CompLayout layoutComp(const Compinfo *ci, bool alignOnly) {
         continue;
       }
       long long desired = std::max<long long>(1, userAlign);
-      if (mfa)
-        desired = std::min(desired, mfa);
+      if (mfa) desired = std::min(desired, mfa);
       if (ci->cstruct) {
         ff = roundUp(ff, desired);
         if (!packed && mfa == 0) {
@@ -268,8 +259,7 @@ CompLayout layoutComp(const Compinfo *ci, bool alignOnly) {
       desired = packed ? userAlign : std::max(userAlign, 8LL * fieldTypeAlign(t));
     else
       desired = packed ? 8 : 8LL * fieldTypeAlign(t);
-    if (mfa)
-      desired = std::min(desired, mfa);
+    if (mfa) desired = std::min(desired, mfa);
     long long size;
     if (alignOnly || (isFlexibleArray(t) && ci->cstruct && i + 1 == n))
       size = 0;
@@ -290,11 +280,11 @@ CompLayout layoutComp(const Compinfo *ci, bool alignOnly) {
   return out;
 }
 
-// MSVC mode (cil-services 6.5), as CIL lays structs out there: attributes
-// and pragmas play no part; a bit-field shares a storage unit only with the
-// bit-fields right before it whose type has the same size and that leave it
-// room; a zero-width bit-field closes the unit, and is ignored after a
-// non-bit-field; a struct of zero-width bit-fields only is 32 bits.
+// MSVC mode, as CIL lays structs out there: attributes and pragmas play no
+// part; a bit-field shares a storage unit only with the bit-fields right before
+// it whose type has the same size and that leave it room; a zero-width
+// bit-field closes the unit, and is ignored after a non-bit-field; a struct of
+// zero-width bit-fields only is 32 bits.
 CompLayout layoutStructMsvc(const Compinfo *ci) {
   CompLayout out;
   long long align = 1; // bytes
@@ -302,8 +292,7 @@ CompLayout layoutStructMsvc(const Compinfo *ci) {
   bool inPack = false;
   long long packStart = 0, packWidth = 0; // the open storage unit, in bits
   auto closePack = [&] {
-    if (inPack)
-      ff = packStart + packWidth;
+    if (inPack) ff = packStart + packWidth;
     inPack = false;
   };
   for (const Fieldinfo *f : ci->cfields) {
@@ -316,8 +305,7 @@ CompLayout layoutStructMsvc(const Compinfo *ci) {
       place = {ff, 0};
     } else if (f->fbitfield) {
       const long long w = *f->fbitfield;
-      if (inPack && (packWidth != typeBits || ff + w > packStart + packWidth))
-        closePack();
+      if (inPack && (packWidth != typeBits || ff + w > packStart + packWidth)) closePack();
       if (!inPack) {
         packStart = roundUp(ff, 8 * typeAlign);
         packWidth = typeBits;
@@ -347,10 +335,8 @@ CompLayout layoutStructMsvc(const Compinfo *ci) {
 
 CompLayout layoutOf(const Type *compType) {
   const Compinfo *ci = compType->compinfo;
-  if (ci->cfields.empty() && (!ci->cdefined || msvcMode))
-    throw SizeOfError(compType);
-  if (msvcMode && ci->cstruct)
-    return layoutStructMsvc(ci);
+  if (ci->cfields.empty() && (!ci->cdefined || msvcMode)) throw SizeOfError(compType);
+  if (msvcMode && ci->cstruct) return layoutStructMsvc(ci);
   return layoutComp(ci, false);
 }
 
@@ -361,8 +347,7 @@ CompLayout layoutOf(const Type *compType) {
 int alignOf_int(const Type *t) {
   if (int user = alignedAttr(t->attrs))
     return user; // a typedef's `aligned` may raise or lower the alignment
-  if (auto vector = ownVectorBytes(t))
-    return *vector; // GCC aligns a vector to its size
+  if (auto vector = ownVectorBytes(t)) return *vector; // GCC aligns a vector to its size
   switch (t->kind) {
   case Type::TInt:
     switch (t->ikind) {
@@ -384,14 +369,11 @@ int alignOf_int(const Type *t) {
   case Type::TArray:
     return alignOf_int(t->base);
   case Type::TComp:
-    if (t->compinfo->cfields.empty() && !t->compinfo->cdefined)
-      return 1;
-    if (msvcMode && t->compinfo->cstruct)
-      return layoutStructMsvc(t->compinfo).align;
+    if (t->compinfo->cfields.empty() && !t->compinfo->cdefined) return 1;
+    if (msvcMode && t->compinfo->cstruct) return layoutStructMsvc(t->compinfo).align;
     return layoutComp(t->compinfo, true).align;
   case Type::TFun:
-    if (msvcMode)
-      throw SizeOfError(t);
+    if (msvcMode) throw SizeOfError(t);
     return 1;
   case Type::TVoid:
     throw SizeOfError(t);
@@ -400,8 +382,7 @@ int alignOf_int(const Type *t) {
 }
 
 int bitsSizeOf(const Type *t) {
-  if (auto vector = ownVectorBytes(t))
-    return 8 * *vector;
+  if (auto vector = ownVectorBytes(t)) return 8 * *vector;
   switch (t->kind) {
   case Type::TInt:
     return 8 * bytesSizeOfInt(t->ikind);
@@ -430,27 +411,21 @@ int bitsSizeOf(const Type *t) {
     return bitsSizeOf(t->typeinfo->ttype);
   case Type::TVoid:
   case Type::TFun:
-    if (msvcMode)
-      throw SizeOfError(t);
+    if (msvcMode) throw SizeOfError(t);
     return 8;
   case Type::TArray: {
-    if (!t->length)
-      throw SizeOfError(t);
+    if (!t->length) throw SizeOfError(t);
     auto n = foldInteger(t->length);
-    if (!n || *n < 0)
-      throw SizeOfError(t->base);
-    if (*n == 0)
-      return 0;
+    if (!n || *n < 0) throw SizeOfError(t->base);
+    if (*n == 0) return 0;
     long long elem = bitsSizeOf(t->base);
     long long bits = roundUp(elem * *n, 8LL * alignOf_int(t->base));
-    if (bits > 0x7fffffffLL)
-      throw SizeOfError(t);
+    if (bits > 0x7fffffffLL) throw SizeOfError(t);
     return static_cast<int>(bits);
   }
   case Type::TComp: {
     long long bits = layoutOf(t).size;
-    if (bits > 0x7fffffffLL)
-      throw SizeOfError(t);
+    if (bits > 0x7fffffffLL) throw SizeOfError(t);
     return static_cast<int>(bits);
   }
   }
@@ -463,11 +438,9 @@ std::pair<int, int> bitsOffset(const Type *base, const Offset *off) {
   for (; off->kind != Offset::NoOffset; off = off->next) {
     if (off->kind == Offset::Index) {
       auto i = isInteger(off->index);
-      if (!i)
-        throw SizeOfError(base);
+      if (!i) throw SizeOfError(base);
       const Type *elem = indexedType(base);
-      if (!elem)
-        Errormsg::bug("bitsOffset: Index on a non-array");
+      if (!elem) Errormsg::bug("bitsOffset: Index on a non-array");
       base = elem;
       width = bitsSizeOf(base);
       start += *i * width;

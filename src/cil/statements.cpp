@@ -1,5 +1,5 @@
 // Statements, blocks and instructions: constructors, compactStmts and the
-// location helpers (cil-services 3.1, 3.2).
+// location helpers.
 
 #include "cil/cil.h"
 
@@ -12,9 +12,13 @@ Stmt *mkStmt(Arena &a, Stmt::Kind kind) {
   return s;
 }
 
-Stmt *mkEmptyStmt(Arena &a) { return mkStmt(a, Stmt::Instr); }
+Stmt *mkEmptyStmt(Arena &a) {
+  return mkStmt(a, Stmt::Instr);
+}
 
-Stmt *mkStmtOneInstr(Arena &a, const Instr *i) { return mkInstrStmt(a, {i}); }
+Stmt *mkStmtOneInstr(Arena &a, const Instr *i) {
+  return mkInstrStmt(a, {i});
+}
 
 Stmt *mkInstrStmt(Arena &a, std::vector<const Instr *> instrs) {
   Stmt *s = mkStmt(a, Stmt::Instr);
@@ -86,7 +90,9 @@ std::vector<Stmt *> compactStmts(std::vector<Stmt *> stmts) {
   return result;
 }
 
-Location get_instrLoc(const Instr *i) { return i->loc; }
+Location get_instrLoc(const Instr *i) {
+  return i->loc;
+}
 
 Location get_stmtLoc(const Stmt *s) {
   while (true) {
@@ -94,8 +100,7 @@ Location get_stmtLoc(const Stmt *s) {
     case Stmt::Instr:
       return s->instrs.empty() ? locUnknown : get_instrLoc(s->instrs.front());
     case Stmt::Block:
-      if (!s->body || s->body->bstmts.empty())
-        return locUnknown;
+      if (!s->body || s->body->bstmts.empty()) return locUnknown;
       s = s->body->bstmts.front();
       continue;
     default:

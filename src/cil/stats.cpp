@@ -1,5 +1,5 @@
-// Timing statistics (cil-services 10.3): a tree of named timers measuring
-// user CPU time; a new node goes to the front of its parent's children.
+// Timing statistics: a tree of named timers measuring user CPU time; a new node
+// goes to the front of its parent's children.
 
 #include "cil/errormsg.h"
 

@@ -1,5 +1,5 @@
 // Types: the predefined types, type makers, unrolling, typeOf and the type
-// predicates (cil-services 4.1-4.4, cil-lowering 1.4).
+// predicates.
 
 #include "cil/cil.h"
 #include "cil/equality.h"
@@ -64,7 +64,9 @@ const std::array<Type, kFKinds> &floatKindTypes() {
   return types;
 }
 
-Attributes constAttr() { return Attributes{Attribute{"const", {}}}; }
+Attributes constAttr() {
+  return Attributes{Attribute{"const", {}}};
+}
 
 // Types that typeOf has to make (pointers to a given type, no attributes):
 // one per pointee, kept for the whole process. A cached pointer type refers
@@ -77,8 +79,7 @@ const Type *pointerTo(const Type *base) {
   static std::mutex lock;
   std::lock_guard<std::mutex> held(lock);
   auto [it, fresh] = made.try_emplace(base, nullptr);
-  if (fresh)
-    it->second = arena.make<Type>(makePtr(base));
+  if (fresh) it->second = arena.make<Type>(makePtr(base));
   return it->second;
 }
 
@@ -90,25 +91,53 @@ const Type *voidType() {
   static const Type t = make(Type::TVoid);
   return &t;
 }
-const Type *intTypeOfKind(IKind k) { return &intKindTypes()[static_cast<int>(k)]; }
-const Type *floatTypeOfKind(FKind k) { return &floatKindTypes()[static_cast<int>(k)]; }
-const Type *intType() { return intTypeOfKind(IKind::IInt); }
-const Type *uintType() { return intTypeOfKind(IKind::IUInt); }
-const Type *longType() { return intTypeOfKind(IKind::ILong); }
-const Type *ulongType() { return intTypeOfKind(IKind::IULong); }
-const Type *charType() { return intTypeOfKind(IKind::IChar); }
-const Type *boolType() { return intTypeOfKind(IKind::IBool); }
-const Type *doubleType() { return floatTypeOfKind(FKind::FDouble); }
-const Type *charPtrType() { return pointerTo(charType()); }
+const Type *intTypeOfKind(IKind k) {
+  return &intKindTypes()[static_cast<int>(k)];
+}
+const Type *floatTypeOfKind(FKind k) {
+  return &floatKindTypes()[static_cast<int>(k)];
+}
+const Type *intType() {
+  return intTypeOfKind(IKind::IInt);
+}
+const Type *uintType() {
+  return intTypeOfKind(IKind::IUInt);
+}
+const Type *longType() {
+  return intTypeOfKind(IKind::ILong);
+}
+const Type *ulongType() {
+  return intTypeOfKind(IKind::IULong);
+}
+const Type *charType() {
+  return intTypeOfKind(IKind::IChar);
+}
+const Type *boolType() {
+  return intTypeOfKind(IKind::IBool);
+}
+const Type *doubleType() {
+  return floatTypeOfKind(FKind::FDouble);
+}
+const Type *charPtrType() {
+  return pointerTo(charType());
+}
 const Type *charConstPtrType() {
   static const Type constChar = makeInt(IKind::IChar, constAttr());
   static const Type t = makePtr(&constChar);
   return &t;
 }
-const Type *voidPtrType() { return pointerTo(voidType()); }
-const Type *intPtrType() { return pointerTo(intType()); }
-const Type *uintPtrType() { return pointerTo(uintType()); }
-const Type *typeOfSizeOf() { return uintType(); }
+const Type *voidPtrType() {
+  return pointerTo(voidType());
+}
+const Type *intPtrType() {
+  return pointerTo(intType());
+}
+const Type *uintPtrType() {
+  return pointerTo(uintType());
+}
+const Type *typeOfSizeOf() {
+  return uintType();
+}
 const Type *stringLiteralType() {
   return stringLiteralIsConst ? charConstPtrType() : charPtrType();
 }
@@ -116,22 +145,19 @@ const Type *stringLiteralType() {
 // ------------------------------------------------------------ makers
 
 const Type *mkIntType(Arena &a, IKind k, Attributes attrs) {
-  if (attrs.empty())
-    return intTypeOfKind(k);
+  if (attrs.empty()) return intTypeOfKind(k);
   return a.make<Type>(makeInt(k, std::move(attrs)));
 }
 
 const Type *mkFloatType(Arena &a, FKind k, Attributes attrs) {
-  if (attrs.empty())
-    return floatTypeOfKind(k);
+  if (attrs.empty()) return floatTypeOfKind(k);
   Type t = makeFloat(k);
   t.attrs = std::move(attrs);
   return a.make<Type>(std::move(t));
 }
 
 const Type *mkVoidType(Arena &a, Attributes attrs) {
-  if (attrs.empty())
-    return voidType();
+  if (attrs.empty()) return voidType();
   Type t = make(Type::TVoid);
   t.attrs = std::move(attrs);
   return a.make<Type>(std::move(t));
@@ -261,8 +287,7 @@ const Type *typeOf(const Exp *e) {
     return pointerTo(typeOfLval(e->lval));
   case Exp::StartOf: {
     const Type *t = unrollType(typeOfLval(e->lval));
-    if (t->kind != Type::TArray)
-      Errormsg::bug("typeOf: StartOf on a non-array");
+    if (t->kind != Type::TArray) Errormsg::bug("typeOf: StartOf on a non-array");
     return pointerTo(t->base);
   }
   }
@@ -270,11 +295,9 @@ const Type *typeOf(const Exp *e) {
 }
 
 const Type *typeOfLval(const Lval *lv) {
-  if (lv->host == Lval::Var)
-    return typeOffset(lv->var->vtype, lv->offset);
+  if (lv->host == Lval::Var) return typeOffset(lv->var->vtype, lv->offset);
   const Type *t = unrollType(typeOf(lv->mem));
-  if (t->kind != Type::TPtr)
-    bug("typeOfLval: Mem on a non-pointer");
+  if (t->kind != Type::TPtr) bug("typeOfLval: Mem on a non-pointer");
   return typeOffset(t->base, lv->offset);
 }
 
@@ -282,8 +305,7 @@ const Type *typeOffset(const Type *base, const Offset *off) {
   for (; off->kind != Offset::NoOffset; off = off->next) {
     if (off->kind == Offset::Index) {
       const Type *elem = indexedType(base);
-      if (!elem)
-        Errormsg::bug("typeOffset: Index on a non-array");
+      if (!elem) Errormsg::bug("typeOffset: Index on a non-array");
       base = elem;
     } else {
       base = off->field->ftype;
@@ -312,24 +334,20 @@ bool existsType(const std::function<ExistsAction(const Type *)> &f, const Type *
     case Type::TComp: {
       const Compinfo *ci = t->compinfo;
       for (const Compinfo *s : seen)
-        if (s == ci)
-          return false;
+        if (s == ci) return false;
       seen.push_back(ci);
       for (const Fieldinfo *fi : ci->cfields)
-        if (loop(fi->ftype))
-          return true;
+        if (loop(fi->ftype)) return true;
       return false;
     }
     case Type::TArray:
     case Type::TPtr:
       return loop(t->base);
     case Type::TFun:
-      if (loop(t->base))
-        return true;
+      if (loop(t->base)) return true;
       if (t->params)
         for (const Param &p : *t->params)
-          if (loop(p.type))
-            return true;
+          if (loop(p.type)) return true;
       return false;
     default:
       return false;
@@ -340,10 +358,18 @@ bool existsType(const std::function<ExistsAction(const Type *)> &f, const Type *
 
 // ------------------------------------------------------------ predicates
 
-bool isPointerType(const Type *t) { return unrollType(t)->kind == Type::TPtr; }
-bool isArrayType(const Type *t) { return unrollType(t)->kind == Type::TArray; }
-bool isFunctionType(const Type *t) { return unrollType(t)->kind == Type::TFun; }
-bool isVoidType(const Type *t) { return unrollType(t)->kind == Type::TVoid; }
+bool isPointerType(const Type *t) {
+  return unrollType(t)->kind == Type::TPtr;
+}
+bool isArrayType(const Type *t) {
+  return unrollType(t)->kind == Type::TArray;
+}
+bool isFunctionType(const Type *t) {
+  return unrollType(t)->kind == Type::TFun;
+}
+bool isVoidType(const Type *t) {
+  return unrollType(t)->kind == Type::TVoid;
+}
 bool isVoidPtrType(const Type *t) {
   const Type *u = unrollType(t);
   return u->kind == Type::TPtr && isVoidType(u->base);
@@ -439,8 +465,8 @@ namespace {
 // A type with the typedefs unrolled and the uses' attributes gathered, as
 // CIL's typeSig sees it, without building the signature.
 struct Sig {
-  const Type *type;  // never TNamed
-  Attributes attrs;  // the type's own attributes plus those of typedef uses
+  const Type *type; // never TNamed
+  Attributes attrs; // the type's own attributes plus those of typedef uses
 };
 
 Sig sigOf(const Type *t) {
@@ -450,8 +476,7 @@ Sig sigOf(const Type *t) {
     t = t->typeinfo->ttype;
   }
   attrs = addAttributes(attrs, t->attrs);
-  if (t->kind == Type::TComp)
-    attrs = addAttributes(t->compinfo->cattr, attrs);
+  if (t->kind == Type::TComp) attrs = addAttributes(t->compinfo->cattr, attrs);
   return {t, std::move(attrs)};
 }
 
@@ -460,12 +485,10 @@ Sig sigOf(const Type *t) {
 bool typeSigEqual(const Type *a, const Type *b) {
   // Iterates along pointer/array chains; recurses only into function parts.
   while (true) {
-    if (a == b)
-      return true;
+    if (a == b) return true;
     Sig sa = sigOf(a), sb = sigOf(b);
     const Type *x = sa.type, *y = sb.type;
-    if (x->kind != y->kind || !attributesEqual(sa.attrs, sb.attrs))
-      return false;
+    if (x->kind != y->kind || !attributesEqual(sa.attrs, sb.attrs)) return false;
     switch (x->kind) {
     case Type::TVoid:
     case Type::TBuiltin_va_list:
@@ -475,9 +498,8 @@ bool typeSigEqual(const Type *a, const Type *b) {
     case Type::TFloat:
       return x->fkind == y->fkind;
     case Type::TComp:
-      return x->compinfo == y->compinfo ||
-             (x->compinfo->cstruct == y->compinfo->cstruct &&
-              x->compinfo->cname == y->compinfo->cname);
+      return x->compinfo == y->compinfo || (x->compinfo->cstruct == y->compinfo->cstruct &&
+                                            x->compinfo->cname == y->compinfo->cname);
     case Type::TEnum:
       return x->enuminfo == y->enuminfo || x->enuminfo->ename == y->enuminfo->ename;
     case Type::TPtr:
@@ -485,10 +507,8 @@ bool typeSigEqual(const Type *a, const Type *b) {
       b = y->base;
       continue;
     case Type::TArray:
-      if ((x->length == nullptr) != (y->length == nullptr))
-        return false;
-      if (x->length && !expEqual(x->length, y->length))
-        return false;
+      if ((x->length == nullptr) != (y->length == nullptr)) return false;
+      if (x->length && !expEqual(x->length, y->length)) return false;
       a = x->base;
       b = y->base;
       continue;
@@ -496,11 +516,9 @@ bool typeSigEqual(const Type *a, const Type *b) {
       if (x->isVarArg != y->isVarArg || x->params.has_value() != y->params.has_value())
         return false;
       if (x->params) {
-        if (x->params->size() != y->params->size())
-          return false;
+        if (x->params->size() != y->params->size()) return false;
         for (std::size_t i = 0; i < x->params->size(); ++i)
-          if (!typeSigEqual((*x->params)[i].type, (*y->params)[i].type))
-            return false;
+          if (!typeSigEqual((*x->params)[i].type, (*y->params)[i].type)) return false;
       }
       a = x->base;
       b = y->base;

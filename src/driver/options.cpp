@@ -2,13 +2,13 @@
 
 #include "cil/builtins.h"
 #include "cil/errormsg.h"
-#include "cil/printer.h"
-#include "cil/rmtmps.h"
 #include "cil/settings.h"
 #include "driver/output_files.h"
 #include "driver/outputs.h"
 #include "driver/parallel_parse.h"
 #include "frontc/frontc.h"
+#include "passes/rmtmps.h"
+#include "printer/printer.h"
 
 #include <pthread.h>
 

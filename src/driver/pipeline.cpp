@@ -2,13 +2,9 @@
 
 #include "cil/arena.h"
 #include "cil/builtins.h"
-#include "cil/check.h"
 #include "cil/chunk_reserve.h"
 #include "cil/cil.h"
 #include "cil/errormsg.h"
-#include "cil/merge_held_back.h"
-#include "cil/printer.h"
-#include "cil/rmtmps.h"
 #include "cil/settings.h"
 #include "driver/options.h"
 #include "driver/out_of_memory.h"
@@ -17,6 +13,10 @@
 #include "driver/project_inputs.h"
 #include "facts/detail_record.h"
 #include "frontc/frontc.h"
+#include "merge/merge_held_back.h"
+#include "passes/check.h"
+#include "passes/rmtmps.h"
+#include "printer/printer.h"
 
 #include <algorithm>
 #include <filesystem>

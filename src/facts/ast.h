@@ -6,7 +6,7 @@
 // Ownership: every record belongs to the Module on whose list it sits. The
 // constructors (make_var, make_fun, make_expr, make_stmt) return a record by
 // value with its id already taken; the caller places it at once with
-// `module.exprs.push_front(make_expr(...))`, which moves the record into the
+// `module.exprs.append(make_expr(...))`, which moves the record into the
 // module's storage and returns a pointer that stays valid as long as the
 // Module. All references between records are such non-owning pointers.
 
@@ -183,8 +183,8 @@ public:
   RecordList(RecordList &&) = default;
   RecordList &operator=(RecordList &&) = default;
 
-  // Takes the record over and returns where it now lives.
-  T *push_front(T &&record) { return &items_.emplace_back(std::move(record)); }
+  // Takes the record over at the end and returns where it now lives.
+  T *append(T &&record) { return &items_.emplace_back(std::move(record)); }
 
   // Newest first.
   auto begin() const { return items_.rbegin(); }

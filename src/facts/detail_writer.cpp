@@ -1,11 +1,11 @@
 #include "facts/detail_writer.h"
 
 #include "cil/cil.h"
-#include "cil/printer.h"
 #include "cil/vectors.h"
 #include "facts/detail_columns.h"
 #include "facts/detail_terms.h"
 #include "facts/escape.h"
+#include "printer/printer.h"
 
 #include <algorithm>
 #include <charconv>

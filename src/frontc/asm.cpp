@@ -1,5 +1,5 @@
-// Inline assembly in bodies (cil-lowering 11.9): one Asm instruction with
-// the template pieces as written, outputs as lvalues, inputs as values.
+// Inline assembly in bodies: one Asm instruction with the template pieces as
+// written, outputs as lvalues, inputs as values.
 
 #include "frontc/body.h"
 

@@ -1,15 +1,15 @@
 #pragma once
 
-// The converter of function bodies: statements, expressions, side effects
-// and temporaries, as CIL's cabs2cil turns them into instructions and
-// control flow (cil-lowering 6, 7, 9, 11). One BodyConverter per function
-// definition; it carries what one body needs (loops, switches, labels,
-// temporaries) and uses the Converter for types, names and globals.
+// The converter of function bodies: statements, expressions, side effects and
+// temporaries, as CIL's cabs2cil turns them into instructions and control flow
+// (docs/lowering.md). One BodyConverter per function definition; it carries
+// what one body needs (loops, switches, labels, temporaries) and uses the
+// Converter for types, names and globals.
 //
-// Every expression is converted under an Action (6.9) into a Converted: the
-// chunk of its side effects, a side-effect-free expression and the type CIL
-// believes it has (which is not always typeOf of the expression: a
-// character constant is `char`, `++c` has the promoted type...).
+// Every expression is converted under an Action into a Converted: the chunk of
+// its side effects, a side-effect-free expression and the type CIL believes it
+// has (which is not always typeOf of the expression: a character constant is
+// `char`, `++c` has the promoted type...).
 //
 // Recursion follows the nesting of the source (deep expressions, long
 // `else if` chains); the pipeline runs on a thread with a large stack.
@@ -28,7 +28,8 @@
 
 namespace Frontc {
 
-// How the value of an expression is used (6.9).
+// How the value of an expression is used; it decides where a call's result
+// goes and whether a temporary is needed (docs/lowering.md, "Actions").
 struct Action {
   enum Kind { Drop, Value, ValueNoDecay, Set } kind = Value;
   const cil::Type *expected = nullptr; // Value: the type the context expects, if it says
@@ -49,7 +50,8 @@ struct Converted {
   const cil::Type *type = nullptr;
 };
 
-// A condition analysed into a tree before it is compiled (6.10).
+// A condition analysed into a tree before it is compiled
+// (docs/lowering.md, "Conditions").
 struct CondExp {
   enum Kind { Leaf, And, Or, Not } kind = Leaf;
   Chunk chunk;                   // Leaf: side effects
@@ -72,9 +74,10 @@ public:
   // The value of e as a side-effect-free expression, side effects into `into`.
   const cil::Exp *convertValue(const clang::Expr *e, Chunk &into, const cil::Type **type = nullptr,
                                const cil::Type *expected = nullptr);
-  // CIL's finishExp: decay (6.2), then what the action asks for.
+  // CIL's finishExp: decay, then what the action asks for.
   Converted finish(Chunk &&chunk, const cil::Exp *e, const cil::Type *t, const Action &action);
-  // Array and function values as pointers (6.2).
+  // Array and function values as pointers; a variable whose array decays,
+  // or a function taken as a value, is marked as having its address taken.
   std::pair<const cil::Exp *, const cil::Type *> decay(const cil::Exp *e, const cil::Type *t);
   Converted convertString(const clang::StringLiteral *s, const Action &action);
   Converted convertSizeOf(const clang::UnaryExprOrTypeTraitExpr *s, const Action &action);
@@ -87,7 +90,8 @@ public:
   Converted convertAddrOf(const clang::UnaryOperator *u, const Action &action);
   // The lvalue an expression converted for value stands for (or a cast of one).
   const cil::Lval *lvalueOf(const cil::Exp *e, const clang::Expr *where);
-  // CIL's mkAddrOf with the host marked (7.3).
+  // CIL's mkAddrOf (`&*e` is `e`, `&a[0]` is `a` decayed), with the host
+  // variable marked as having its address taken (and no longer register).
   const cil::Exp *addrOfMarked(const cil::Lval *lv);
   cil::Varinfo *localVarinfo(const clang::ValueDecl *d);
 
@@ -97,7 +101,8 @@ public:
   // The type of a value read from a bit-field, as GCC promotes it.
   const cil::Type *bitfieldValueType(const cil::Exp *e, const cil::Type *t);
   void promoteBitfield(const cil::Exp *&e, const cil::Type *&t);
-  // A binary operation as 7.6 builds and folds it: (result type, expression).
+  // A binary operation as CIL builds it, with the usual arithmetic
+  // conversion or pointer arithmetic, folded: (result type, expression).
   std::pair<const cil::Type *, const cil::Exp *> doBinOp(cil::BinOp op, const cil::Exp *e1,
                                                          const cil::Type *t1, const cil::Exp *e2,
                                                          const cil::Type *t2);
@@ -165,9 +170,10 @@ public:
   const cil::Exp *vectorOperand(const Converted &c, const cil::Type *vector);
 
   // ------------------------------------------------------------ casts.cpp
-  // The plain cast (6.3) from the believed type `from`.
+  // The plain cast from the believed type `from` (docs/lowering.md, "The two
+  // conversions").
   const cil::Exp *mkCastT(const cil::Exp *e, const cil::Type *from, const cil::Type *to);
-  // The assignment conversion (6.3): (resulting type, expression).
+  // The assignment conversion: (resulting type, expression).
   std::pair<const cil::Type *, const cil::Exp *> castTo(const cil::Type *from, const cil::Type *to,
                                                         const cil::Exp *e, bool fromSource = false);
   Converted convertExplicitCast(const clang::CStyleCastExpr *c, const Action &action);
@@ -177,12 +183,13 @@ public:
 
   // ------------------------------------------------------------ conditions.cpp
   CondExp *condExp(const clang::Expr *e);
-  // Compiles a condition with the code for true and for false (6.10).
+  // Compiles a condition with the code for true and for false.
   Chunk compileCond(CondExp *ce, Chunk &&whenTrue, Chunk &&whenFalse);
   Chunk doCondition(const clang::Expr *e, Chunk &&whenTrue, Chunk &&whenFalse);
   Converted convertLogical(const clang::Expr *e, const Action &action);
   Converted convertConditional(const clang::AbstractConditionalOperator *c, const Action &action);
-  // The type of `c ? a : b` from its operands' types (7.12 step 2).
+  // The type of `c ? a : b` from its operands' types (docs/lowering.md, "The
+  // conditional operator").
   const cil::Type *conditionalType(const cil::Type *t2, const cil::Type *t3);
 
   // ------------------------------------------------------------ exprs_calls.cpp
@@ -201,12 +208,13 @@ public:
   // The assignments that initialise `lv` (of type t) from a converted init.
   void emitInit(const cil::Lval *lv, const cil::Init *init, const cil::Type *t, Chunk &out);
   const cil::Fieldinfo *unionFillerMember(const cil::Type *t, const cil::Init *init);
-  // Local types never carry const at the top or in array elements (5.8).
+  // Local types never carry const at the top or in array elements: CIL
+  // initialises and assigns locals by assignments, which const forbids.
   const cil::Type *stripConstForLocal(const cil::Type *t);
   // A struct or union that a temporary or a local initialised from a value
   // holds is assigned as a whole, which C forbids while a member is const:
   // its members (and those of nested structs) lose const for the whole file,
-  // as CIL does to every local's struct (5.8). Other structs keep theirs.
+  // as CIL does to every local's struct. Other structs keep theirs.
   void makeAssignable(const cil::Type *t);
 
   // ------------------------------------------------------------ stored_values.cpp
@@ -248,7 +256,8 @@ public:
 
   // ------------------------------------------------------------ temporaries.cpp
   cil::Varinfo *newTemp(const cil::Type *t);
-  // The cast-collapsing peephole (7.9.4) over the whole body.
+  // The cast-collapsing peephole over the whole body (docs/lowering.md,
+  // "Calls").
   void collapseCallCasts(cil::Block *b);
 
   Converter &conv;
@@ -258,7 +267,7 @@ public:
   // they go with the body's conversion instead of staying in the model.
   cil::Arena conditionTrees;
 
-  // Size expressions of variable-length local arrays (9.6), by declaration.
+  // Size expressions of variable-length local arrays, by declaration.
   std::unordered_map<const clang::Decl *, const cil::Exp *> vlaSizes;
   // The local holding each variable length, by the size expression written.
   std::unordered_map<const clang::Expr *, const cil::Exp *> vlaLengths;
@@ -282,10 +291,11 @@ private:
   // Labels written in the body and the gotos waiting for them.
   std::unordered_map<std::string, cil::Stmt *> labels_;
   std::vector<std::pair<cil::Stmt *, std::string>> pendingGotos_;
-  // Gotos copied by the duplication of 6.10, with their originals, in the
-  // order they were made (a copy of a copy comes after its original).
+  // Gotos copied when a condition duplicates a branch, with their originals, in
+  // the order they were made (a copy of a copy comes after its original).
   std::vector<std::pair<const cil::Stmt *, cil::Stmt *>> gotoCopies_;
-  // Computed goto (11.7); the labels whose address is taken are numbered in
+  // Computed goto: CIL stores the target's number in `__compgoto` and jumps
+  // to a switch over it. The labels whose address is taken are numbered in
   // the FunctionContext.
   cil::Varinfo *compGotoVar_ = nullptr;
   std::unordered_map<const clang::LabelDecl *, std::string> labelNames_;

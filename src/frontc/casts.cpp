@@ -1,12 +1,13 @@
-// CIL's two conversions (cil-lowering 6.3) and explicit casts (7.10). Both
-// work on the type CIL believes an expression has, which the expression
-// itself does not always carry (a character constant is `char`).
+// CIL's two conversions, the plain cast and the assignment conversion
+// (docs/lowering.md, "The two conversions"), and explicit casts. Both work on
+// the type CIL believes an expression has, which the expression itself does
+// not always carry (a character constant is `char`).
 
 #include "frontc/body.h"
 
 #include "cil/cil.h"
-#include "cil/printer.h"
 #include "cil/vectors.h"
+#include "printer/printer.h"
 
 namespace Frontc {
 

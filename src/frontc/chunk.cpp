@@ -1,4 +1,4 @@
-// Chunks: compacted statement lists (cil-lowering 6.1).
+// Chunks: statement lists kept compacted as they grow (chunk.h).
 
 #include "frontc/chunk.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-// CIL's "chunk" (cil-lowering 6.1): the statements a piece of source turns
+// CIL's "chunk" (docs/lowering.md): the statements a piece of source turns
 // into, kept compacted as they are appended (consecutive instructions share
 // one Instr statement; a labelled statement starts a new one and absorbs the
 // unlabelled instructions that follow). Appending is amortised O(1) per
@@ -33,7 +33,9 @@ public:
   // Puts `label` on the first statement (an empty one is made when needed).
   cil::Stmt *addLabel(cil::Arena &a, cil::Label label);
 
-  // CIL's duplication test (6.10): small, no labels, no compound statements.
+  // CIL's duplication test, for the branch a condition needs twice: no
+  // labels, only instructions, returns, gotos, breaks and continues, and at
+  // most five of them; larger code is reached by `goto _L` instead.
   bool canDuplicate() const;
   // A copy that shares the instructions. Each copied goto is recorded with
   // its original in `gotoCopies`: a goto whose label is not known yet gets

@@ -1,13 +1,14 @@
-// Conditions as control flow (cil-lowering 6.10): && || ! analysed into a
-// tree and compiled into nested Ifs, with the false (or true) branch either
-// duplicated or reached by `goto _L`; the same operators used as values
-// (7.13) and the conditional operator (7.12).
+// Conditions as control flow: && || ! analysed into a tree and compiled into
+// nested Ifs, with the false (or true) branch either duplicated or reached
+// by `goto _L`; the same operators used as values, and the conditional
+// operator. docs/lowering.md ("Conditions", "The conditional operator") has
+// the rules.
 
 #include "frontc/body.h"
 
 #include "cil/cil.h"
-#include "cil/printer.h"
 #include "cil/vectors.h"
+#include "printer/printer.h"
 
 namespace Frontc {
 

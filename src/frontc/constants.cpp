@@ -1,7 +1,7 @@
-// Expressions in CIL's constant context (cil-lowering 5.6, 6.3-6.5, 7.1-7.6,
-// 8.4): array lengths, enumerator values, bit-field widths and the leaves of
-// static initialisers. Clang's implicit conversions are dropped and CIL's
-// own casts re-applied; binary operations are folded as CIL folds them.
+// Expressions in CIL's constant context: array lengths, enumerator values,
+// bit-field widths and the leaves of static initialisers. Clang's implicit
+// conversions are dropped and CIL's own casts re-applied; binary operations are
+// folded as CIL folds them.
 
 #include "frontc/converter.h"
 #include "frontc/operators.h"
@@ -33,7 +33,7 @@ bool mentionsLocal(const clang::Stmt *s) {
   return false;
 }
 
-// Integer promotion (6.4): small kinds and enums become int, keeping the
+// Integer promotion: small kinds and enums become int, keeping the
 // operand's attributes; the others stay as they are.
 const cil::Type *promote(cil::Arena &a, const cil::Type *t) {
   const cil::Type *u = cil::unrollType(t);
@@ -52,7 +52,8 @@ const cil::Type *promote(cil::Arena &a, const cil::Type *t) {
   }
 }
 
-// Usual arithmetic conversion (6.4): one of the operand types, left first.
+// Usual arithmetic conversion: one of the operand types, left first
+// (docs/lowering.md, "Arithmetic conversions").
 const cil::Type *arithmeticConversion(cil::Arena &a, const cil::Type *t1, const cil::Type *t2) {
   if (const cil::Type *c = complexConversion(t1, t2)) return c;
   const cil::Type *u1 = cil::unrollType(t1), *u2 = cil::unrollType(t2);
@@ -337,7 +338,8 @@ const cil::Exp *Converter::convertConstExpr(const clang::Expr *expr) {
     if (ufrom->kind == cil::Type::TInt && target->kind == cil::Type::TInt &&
         ufrom->ikind == target->ikind)
       return sub;
-    // An explicit cast names the unrolled type (6.3 step 2).
+    // An explicit cast names the unrolled type: `(size_t)i` is
+    // `(unsigned int)i`, as in the assignment conversion.
     if (target->kind == cil::Type::TComp)
       unsupported(cast->getBeginLoc(), "a cast to a structure or union type");
     return plainCast(sub, target);

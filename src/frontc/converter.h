@@ -62,8 +62,8 @@ namespace Frontc {
 struct ParsedUnit;
 struct RecordedPragma;
 
-// CIL's alpha-renaming table (cil-lowering 2.1). Names live in spaces: ""
-// for ordinary identifiers, "struct " (structs and unions), "enum ", "label ".
+// CIL's renaming table (names.cpp). Names live in spaces: "" for ordinary
+// identifiers, "struct " (structs and unions), "enum ", "label ".
 class NameTable {
 public:
   // Announces `name`; returns it unchanged or with a fresh ___N suffix.
@@ -98,8 +98,9 @@ struct FunctionContext {
   }
   // __constr_expr_N restarts in every function.
   int compoundLiteralCounter = 0;
-  // Labels whose address is taken (`&&L`, 7.16), numbered from 0 in order of
-  // first use; bodies and static-local initialisers share the numbering.
+  // Labels whose address is taken (`&&L` is `(void *)n`), numbered from 0 in
+  // order of first use; bodies and static-local initialisers share the
+  // numbering.
   std::vector<std::string> addressedLabels;
   std::unordered_map<std::string, int> addressedLabelNumbers;
   int labelNumber(const std::string &name) {
@@ -149,7 +150,8 @@ public:
   cil::Global *pushGlobal(cil::Global::Kind kind, cil::Location loc);
 
   // ---------------------------------------------------------------- types.cpp
-  // `hint` names anonymous tags first defined by this type (3.6).
+  // `hint` names anonymous tags first defined by this type
+  // (`__anonstruct_<hint>_N`).
   const cil::Type *convertType(clang::QualType qt, std::string_view hint = {});
   // The type of a declaration, with the parameter names written in the
   // function types it contains (`int (*cb)(int code)`): CIL keeps them.
@@ -164,7 +166,9 @@ public:
   // Converts a tag definition (fields or items) and pushes its global.
   void defineRecord(const clang::RecordDecl *def, std::string_view hint);
   void defineEnum(const clang::EnumDecl *def, std::string_view hint);
-  // GCC attributes of a declaration, split as CIL places them (5.5).
+  // GCC attributes of a declaration, split as CIL places them: by the class
+  // of the attribute's name (name, function type, type) and by where it was
+  // written (types.cpp).
   struct DeclAttrs {
     cil::Attributes name;     // vattr / fattr
     cil::Attributes type;     // on the declared type
@@ -177,7 +181,8 @@ public:
   // The attributes of `d` that Clang dropped as unknown (unknown_attributes.cpp).
   void addUnknownAttributes(const clang::Decl *d, DeclAttrs &out);
 
-  // Enumerator -> its value (typed as the enum, 7.1) and its enum.
+  // Enumerator -> its value (typed as the enum when CIL decides casts) and
+  // its enum.
   struct EnumValue {
     const cil::Exp *value;
     cil::Enuminfo *enuminfo;
@@ -197,10 +202,9 @@ public:
   // An expression in CIL's constant context: literals, enumerators, sizeof,
   // folded operators, casts and address constants.
   const cil::Exp *convertConstExpr(const clang::Expr *e);
-  // CIL's integer literal kind rule (7.4.1), from the spelling.
+  // CIL's integer literal kind rule, from the spelling (constants.cpp).
   const cil::Exp *integerLiteral(const clang::IntegerLiteral *lit);
-  // Plain cast (6.3) of e from its type to t (a character constant counts
-  // as `char`).
+  // Plain cast of e from its type to t (a character constant counts as `char`).
   const cil::Exp *plainCast(const cil::Exp *e, const cil::Type *to);
   // The operand of sizeof or alignof: a constant of a kind narrower than int
   // (a folded cast) keeps its cast, since a bare literal has type int.
@@ -219,25 +223,26 @@ public:
   // cast to it). The default is the constant context of static storage;
   // locals pass their own (side effects, calls).
   using InitLeafConverter = std::function<const cil::Exp *(const clang::Expr *, const cil::Type *)>;
-  // Normalised initialiser of an object of type `t` (section 8); `t` gets its
-  // array length filled in when it had none. staticStorage: an array lists
-  // its elements up to the highest explicit index only; otherwise every
+  // Normalised initialiser of an object of type `t` (initializers.cpp); `t`
+  // gets its array length filled in when it had none. staticStorage: an array
+  // lists its elements up to the highest explicit index only; otherwise every
   // element is listed.
   const cil::Init *convertInit(const clang::Expr *init, const cil::Type *&t, bool staticStorage,
                                const InitLeafConverter &leaf = {});
-  // CIL's zero initialiser of a type (8.3).
+  // CIL's zero initialiser of a type: every named struct field, the first
+  // named union member, every element of an array of known length.
   const cil::Init *zeroInit(const cil::Type *t);
   // A vector's initialiser list, listed as an array's is (vectors.cpp).
   const cil::Init *convertVectorInit(const clang::InitListExpr *list, const cil::Type *t,
                                      bool staticStorage, const InitLeafConverter &leaf);
   // Every element of a vector zero.
   const cil::Init *zeroVector(const cil::Type *t);
-  // A compound literal at file scope (7.14): the global __constr_expr_N,
-  // pushed before the declaration that contains it. It is static, as the
-  // literal is (static storage, no linkage); CIL made it external.
+  // A compound literal at file scope: the global __constr_expr_N, pushed before
+  // the declaration that contains it. It is static, as the literal is (static
+  // storage, no linkage); CIL made it external.
   cil::Varinfo *fileScopeCompoundLiteral(const clang::CompoundLiteralExpr *cl);
-  // A wide string literal as its own global array wide_stringN (7.4.6),
-  // static for the same reason.
+  // A wide string literal as its own global array wide_stringN, static for the
+  // same reason.
   cil::Varinfo *wideStringGlobal(const clang::StringLiteral *s);
   // __constr_expr_N at file scope: a function definition starts it again at
   // 0 and file-level literals continue from the last function's count.
@@ -252,9 +257,9 @@ public:
   void convertTypedef(const clang::TypedefNameDecl *td);
   void convertTagDecl(const clang::TagDecl *td);
   // An extern inline definition with GNU semantics (it emits no code of its
-  // own) is a static copy <name>__extinline, which the name means from then
-  // on (10.3 step 2). A C99 extern inline definition is an external one and
-  // keeps its name. A later plain definition takes the name back.
+  // own) is a static copy <name>__extinline, which the name means from then on.
+  // A C99 extern inline definition is an external one and keeps its name. A
+  // later plain definition takes the name back.
   cil::Varinfo *externInlineCopy(const clang::FunctionDecl *fd, cil::Varinfo *vi);
   // The varinfo an __extinline copy stands for (now bound again), or nullptr.
   cil::Varinfo *externInlineOriginal(const clang::FunctionDecl *fd);
@@ -357,8 +362,8 @@ public:
   const cil::Type *functionType(const clang::FunctionDecl *fd);
 };
 
-// `name` or `name(args)` as one attribute with CIL's argument forms (5.5),
-// or nothing when the text is not a single attribute (pragmas.cpp).
+// `name` or `name(args)` as one attribute with CIL's argument forms, or nothing
+// when the text is not a single attribute (pragmas.cpp).
 std::optional<cil::Attribute> parseAttribute(cil::Arena &arena, std::string_view text);
 
 // An attribute's name without GCC's leading and trailing underscores.
@@ -382,8 +387,8 @@ const cil::Type *complexConversion(const cil::Type *t1, const cil::Type *t2);
 const cil::Type *operandType(const cil::Type *operand, const cil::Type *result);
 
 // Hook for function bodies: fills fc.fundec->sbody (and slocals) from the
-// definition's body. Defined in functions.cpp; the statement converter
-// replaces that definition.
+// definition's body. Called from functions.cpp, defined in stmts.cpp with
+// the rest of the statement converter.
 void convertFunctionBody(Converter &conv, FunctionContext &fc);
 
 } // namespace Frontc

@@ -1,7 +1,7 @@
-// File-level declarations (cil-lowering 10): the walk over the translation
-// unit in source order, global variables and prototypes sharing one varinfo,
-// tentative definitions, typedefs and tag declarations, and the two lists
-// of globals.
+// File-level declarations: the walk over the translation unit in source
+// order, global variables and prototypes sharing one varinfo, tentative
+// definitions, typedefs and tag declarations, and the two lists of globals
+// (docs/lowering.md, "Globals and declarations").
 
 #include "cil/equality.h"
 #include "frontc/clang_setup.h"
@@ -96,7 +96,8 @@ cil::Global *Converter::pushGlobal(cil::Global::Kind kind, cil::Location loc) {
 }
 
 void Converter::convertFile() {
-  // CIL's built-ins are announced in every file (2.2).
+  // CIL's built-ins are announced at the start of every file, so that a
+  // local or a typedef of the same name is renamed as CIL renames it.
   if (!cil::msvcMode)
     for (const auto &entry : cil::gccBuiltins())
       names.announce("", entry.first);
@@ -107,7 +108,7 @@ void Converter::convertFile() {
     emitPragmasBefore(d->getBeginLoc());
     cil::currentLoc = declLocation(d);
     // An anonymous tag written in a declaration with declarators is named
-    // after the first declarator, which converts it (3.6).
+    // after the first declarator (`__anonstruct_s_1`), which converts it.
     if (const auto *tag = llvm::dyn_cast<clang::TagDecl>(d);
         tag && tag->getName().empty() && !tag->isFreeStanding())
       continue;
@@ -170,8 +171,8 @@ cil::Storage storageOf(const clang::DeclaratorDecl *d) {
   }
 }
 
-// Redeclaration (10.4), in the cases C programs meet: a missing prototype or
-// array length is filled in, parameter names of the newer declaration win.
+// Redeclaration, in the cases C programs meet: a missing prototype or array
+// length is filled in, parameter names of the newer declaration win.
 const cil::Type *combineTypes(cil::Arena &a, const cil::Type *oldT, const cil::Type *newT) {
   if (oldT->kind == cil::Type::TFun && newT->kind == cil::Type::TFun) {
     if (cil::hasAttribute("missingproto", oldT->attrs) || !oldT->params) return newT;
@@ -230,9 +231,8 @@ cil::Varinfo *Converter::globalVarinfo(const clang::DeclaratorDecl *d) {
   const auto *fd = llvm::dyn_cast<clang::FunctionDecl>(d);
   std::string name = d->getName().str();
   if (fd && fd->isImplicit()) {
-    // A call to an undeclared function (7.9.6): built-ins are known (the
-    // table, or Clang's prototype), everything else is `int ()` declared
-    // right here.
+    // A call to an undeclared function: built-ins are known (the table, or
+    // Clang's prototype), everything else is `int ()` declared right here.
     if (cil::Varinfo *b = builtinVar(name, fd)) {
       varinfos_[key] = b;
       return b;
@@ -309,7 +309,9 @@ cil::Varinfo *Converter::externInlineOriginal(const clang::FunctionDecl *fd) {
 
 namespace {
 
-// The storage of a redeclaration (10.2 step 2).
+// The storage of a redeclaration: an equal or `extern` storage keeps the
+// old one (`extern int x; int x;` is one variable, not extern); any other
+// replaces it.
 cil::Storage mergeStorage(cil::Storage oldS, cil::Storage newS) {
   if (newS == oldS || newS == cil::Storage::Extern) return oldS;
   return newS;

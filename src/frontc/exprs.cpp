@@ -1,7 +1,7 @@
-// Expressions (cil-lowering 7): the dispatch over Clang's expression nodes,
-// CIL's finishExp (decay, then what the action asks for), constants, comma,
-// sizeof/alignof and statement expressions. Clang's implicit conversions are
-// dropped: CIL applies its own where it converts.
+// Expressions: the dispatch over Clang's expression nodes, CIL's finishExp
+// (decay, then what the action asks for), constants, comma, sizeof/alignof and
+// statement expressions. Clang's implicit conversions are dropped: CIL applies
+// its own where it converts.
 
 #include "frontc/body.h"
 
@@ -227,7 +227,8 @@ Converted BodyConverter::convertString(const clang::StringLiteral *s, const Acti
   if (s->getCharByteWidth() == 1)
     return finish(Chunk(), cil::mkString(arena, s->getString().str()), cil::stringLiteralType(),
                   action);
-  // A wide literal is an array global of its own (7.4.6).
+  // A wide literal is an array global of its own, initialised with its
+  // characters; the literal is that array.
   cil::Varinfo *vi = conv.wideStringGlobal(s);
   const cil::Type *at = vi->vtype;
   const cil::Lval *lv = cil::var(arena, vi);
@@ -268,7 +269,8 @@ Converted BodyConverter::convertSizeOf(const clang::UnaryExprOrTypeTraitExpr *s,
       // A row of a variable-length array; the operand is not evaluated.
       result = vlaByteSize(arg->getType(), arg->getBeginLoc());
     } else {
-      // The operand's code is thrown away; its temporaries stay (3.1).
+      // The operand's code is thrown away; its temporaries stay, and take
+      // their names, as they do in CIL.
       Converted c = convertExp(arg, Action::noDecay());
       const cil::Exp *v = conv.sizedOperand(c.exp);
       if (!isSize && v->kind == cil::Exp::StartOf) v = cil::mkLvalExp(arena, v->lval);

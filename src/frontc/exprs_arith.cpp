@@ -1,6 +1,6 @@
-// Arithmetic (cil-lowering 6.4-6.5, 7.5-7.8): integer promotion, the usual
-// arithmetic conversion with CIL's "left wins", binary operators with
-// pointer arithmetic, folding of the node just built, assignment, compound
+// Arithmetic: integer promotion, the usual arithmetic conversion with CIL's
+// "left wins" (docs/lowering.md, "Arithmetic conversions"), binary operators
+// with pointer arithmetic, folding of the node just built, assignment, compound
 // assignment, unary operators and increments.
 
 #include "frontc/body.h"

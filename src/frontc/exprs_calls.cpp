@@ -1,6 +1,7 @@
-// Calls (cil-lowering 7.9): the callee, the arguments converted last to
-// first, the result as CIL places it (no result, straight into the assigned
-// lvalue, or a temporary), and the variadic built-ins.
+// Calls: the callee, the arguments converted last to first, the result as
+// CIL places it (no result, straight into the assigned lvalue, or a
+// temporary), and the variadic built-ins. The rules, and why their order
+// matters, are in docs/lowering.md ("Calls").
 
 #include "frontc/body.h"
 
@@ -123,7 +124,9 @@ Converted BodyConverter::convertCall(const clang::CallExpr *call, const Action &
         arena, cil::mkMem(arena, cil::mkCast(arena, cil::mkPtrType(arena, unprototyped), address)));
   }
 
-  // The variadic built-ins as CIL rewrites them (7.9.5).
+  // The variadic built-ins as CIL rewrites them, to fit its prototypes:
+  // __builtin_stdarg_start takes the va_list alone, __builtin_next_arg
+  // nothing, and __builtin_varargs_start is the old name of the first.
   if (name == "__builtin_stdarg_start" && args.size() == 2) {
     args.pop_back();
   } else if (name == "__builtin_next_arg" && !args.empty()) {

@@ -1,6 +1,6 @@
-// Variables, enumerators and the lvalue forms (cil-lowering 7.1-7.3):
-// indexing, member access, dereference and address-of, with CIL's
-// simplifications (*&lv, *array, &*e, &a[0]).
+// Variables, enumerators and the lvalue forms: indexing, member access,
+// dereference and address-of, with CIL's simplifications (*&lv, *array, &*e,
+// &a[0]).
 
 #include "frontc/body.h"
 

@@ -1,7 +1,7 @@
-// Function definitions (cil-lowering 10.3): the shared varinfo, the formals
-// renamed as CIL renames them, the type rebuilt from the formals, the body
-// through convertFunctionBody(), and the GFun pushed after everything the
-// body pushed.
+// Function definitions: the shared varinfo, the formals renamed as CIL
+// renames them, the type rebuilt from the formals, the body through
+// convertFunctionBody(), and the GFun pushed after everything the body
+// pushed (docs/lowering.md, "Globals and declarations").
 
 #include "frontc/converter.h"
 
@@ -105,7 +105,8 @@ void Converter::convertFunctionDefinition(const clang::FunctionDecl *fd) {
   // CIL also makes a provisional varinfo for every definition.
   skipVarId();
   if (known) {
-    // 10.2 step 2: an equal or extern storage keeps the old one.
+    // As for every redeclaration: an equal or extern storage keeps the old
+    // one, any other replaces it.
     if (s != vi->vstorage && s != cil::Storage::Extern) vi->vstorage = s;
     vi->vattr = cil::addAttributes(vi->vattr, declAttributes(fd).name);
   } else {
@@ -153,7 +154,8 @@ void Converter::convertFunctionDefinition(const clang::FunctionDecl *fd) {
       fc.bindLocal(pd->getCanonicalDecl(), formal);
       params.push_back(cil::Param{formal->vname, pt, formal->vattr});
     }
-    // An implicit declaration's type is replaced entirely (7.9.6).
+    // The `int ()` of an implicit declaration says nothing about the
+    // function: the definition's type replaces it entirely.
     cil::Attributes earlier = vi->vtype->attrs;
     if (cil::hasAttribute("missingproto", earlier))
       earlier = cil::dropAttribute("missingproto", earlier);

@@ -1,7 +1,7 @@
-// Initialisers (cil-lowering 8): Clang's semantic initialiser lists (brace
-// elision and designators already resolved, GNU ranges expanded) normalised
-// into CIL's init: every struct field, one union member, array elements
-// from index 0, strings exploded into character constants.
+// Initialisers: Clang's semantic initialiser lists (brace elision and
+// designators already resolved, GNU ranges expanded) normalised into CIL's
+// init: every struct field, one union member, array elements from index 0,
+// strings exploded into character constants.
 
 #include "frontc/converter.h"
 
@@ -169,7 +169,9 @@ const cil::Init *Converter::convertInit(const clang::Expr *expr, const cil::Type
   if (llvm::isa<clang::ImplicitValueInitExpr>(e) || llvm::isa<clang::NoInitExpr>(e))
     return zeroInit(t);
 
-  // Character arrays from string literals (8.2).
+  // Character arrays from string literals: one character constant per
+  // element, the terminating zero included when the array has room for it
+  // or no length.
   if (u->kind == cil::Type::TArray) {
     const cil::Type *elem = cil::unrollType(u->base);
     if (elem->kind == cil::Type::TInt) {

@@ -1,13 +1,14 @@
-// Local declarations (cil-lowering 9, 3.4, 3.5, 7.14), converted where they
-// stand: locals with their initialisers as assignments (every element of a
-// local array, long zero tails as a loop), static locals as globals, block
-// externs and prototypes, local types at file scope, variable-length arrays
-// as alloca, compound literals as locals.
+// Local declarations, converted where they stand: locals with their
+// initialisers as assignments (every element of a local array, long zero tails
+// as a loop), static locals as globals, block externs and prototypes, local
+// types at file scope, variable-length arrays as alloca, compound literals as
+// locals.
 
 #include "frontc/body.h"
 
 #include "cil/cil.h"
 #include "cil/vectors.h"
+#include "printer/printer.h"
 
 #include <clang/AST/DeclCXX.h>
 
@@ -106,7 +107,8 @@ Chunk BodyConverter::convertLocalVar(const clang::VarDecl *vd) {
     return {};
   }
   if (vd->isStaticLocal()) {
-    // A global of its own, announced for the rest of the file (3.4).
+    // A global of its own, announced for the rest of the file: any later
+    // local, static local or typedef of the same name gets a ___N suffix.
     Converter::DeclAttrs attrs = conv.declAttributes(vd);
     auto *vi = arena.make<cil::Varinfo>();
     vi->vname = conv.names.announce("", name);
@@ -220,7 +222,7 @@ void BodyConverter::emitInit(const cil::Lval *lv, const cil::Init *init, const c
   if (const cil::Fieldinfo *widest = unionFillerMember(t, init)) {
     // GCC zeroes what the initialised member of a union does not cover.
     const cil::Lval *all = cil::addOffsetLval(arena, cil::mkField(arena, widest), lv);
-    emitInit(all, cil::makeZeroInit(arena, widest->ftype), cil::typeOfLval(all), out);
+    emitInit(all, cil::makeZeroInit(arena, widest->ftype, cil::d_type), cil::typeOfLval(all), out);
   }
   // A long tail of one shared initialiser (the zero filler) becomes a loop.
   size_t tail = end;

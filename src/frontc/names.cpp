@@ -1,5 +1,11 @@
-// CIL's alpha renaming (cil-lowering 2.1): a table from name prefix to the
+// CIL's renaming of clashing names: a table from a name's prefix to the
 // largest ___N suffix used, shared by all name spaces through a space prefix.
+// A name `p___N` (something before the ___, N without leading zeros) has
+// prefix p and number N; any other name is its own prefix, without number.
+// An announced name stays as it is when its prefix is new or its number
+// exceeds the one recorded; otherwise it becomes p___(recorded + 1). So the
+// second `x` is `x___0`, and after `x___5` the next `x` is `x___6`. What is
+// announced, and for how long, is in docs/lowering.md ("Names").
 
 #include "frontc/converter.h"
 

@@ -1,7 +1,7 @@
-// `#pragma` lines as GPragma globals (cil-lowering 10.5): the text after
-// `pragma` read as one attribute, `name` or `name(args)` with CIL's
-// attribute arguments. Any other text is kept whole as the attribute's name,
-// so the printed pragma reads as written.
+// `#pragma` lines as GPragma globals: the text after `pragma` read as one
+// attribute, `name` or `name(args)` with CIL's attribute arguments. Any other
+// text is kept whole as the attribute's name, so the printed pragma reads as
+// written.
 
 #include "frontc/clang_setup.h"
 #include "frontc/converter.h"

@@ -1,6 +1,7 @@
-// Statements (cil-lowering 11): compound statements spliced into their
-// parent, if/loops/switch as If/Loop/Switch with explicit breaks, labels and
-// gotos resolved when the function ends, the implicit final return (10.3).
+// Statements: compound statements spliced into their parent, if/loops/switch
+// as If/Loop/Switch with explicit breaks, labels and gotos resolved when the
+// function ends, the implicit final return (docs/lowering.md, "Globals and
+// declarations").
 
 #include "frontc/body.h"
 
@@ -23,7 +24,11 @@ cil::Stmt *BodyConverter::mkStmtAt(cil::Stmt::Kind kind, cil::Location where) {
 
 namespace {
 
-// Whether control can reach the end of a statement list (10.3 step 8).
+// Whether control can reach the end of a statement list, which decides the
+// implicit final return. CIL reads it off the converted statements: after
+// one that cannot complete, the rest is unreachable until a labelled one;
+// loops and switches always complete, so `while (1) {}` at the end of a
+// function is still followed by a return.
 bool fallsThrough(const std::vector<cil::Stmt *> &stmts);
 
 bool stmtCompletes(const cil::Stmt *s) {

@@ -1,5 +1,5 @@
 // The value of an assignment, a compound assignment or a prefix increment is
-// the value stored. CIL reads the lvalue again after the store (7.7, 7.8),
+// the value stored. CIL reads the lvalue again after the store,
 // which reads another object when the store changed memory that the
 // lvalue's own address is computed from (`p[p[0]] = v`, `*q` with q pointing
 // to itself). Such lvalues get the stored value from a temporary; all others

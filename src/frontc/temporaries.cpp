@@ -1,6 +1,7 @@
-// Temporaries (cil-lowering 3.1): locals named `tmp`, `tmp___0`, ... made in
-// the order the conversion needs them, flagged as the front end's own; and
-// the cast-collapsing peephole (7.9.4), which only touches those.
+// Temporaries: locals named `tmp`, `tmp___0`, ... made in the order the
+// conversion needs them, flagged as the front end's own; and the
+// cast-collapsing peephole, which only touches those (docs/lowering.md,
+// "Calls": CIL goes by the name, and would also join a user's `tmpval`).
 
 #include "frontc/body.h"
 

@@ -1,7 +1,6 @@
-// Clang types into model types (cil-lowering 5): qualifiers become
-// attributes, typedef sugar stays as TNamed, tags become compinfos and
-// enuminfos named and announced as CIL does, GCC attributes are placed by
-// CIL's classes.
+// Clang types into model types: qualifiers become attributes, typedef sugar
+// stays as TNamed, tags become compinfos and enuminfos named and announced as
+// CIL does, GCC attributes are placed by CIL's classes.
 
 #include "frontc/converter.h"
 
@@ -552,7 +551,7 @@ void Converter::defineEnum(const clang::EnumDecl *def, std::string_view hint) {
       value = cil::mkBinOp(arena, cil::BinOp::PlusA, previous, cil::one(), cil::typeOf(previous));
     }
     // Each item gets its own node: uses of the item are recognised by it
-    // and typed as the enum (7.1).
+    // and typed as the enum, as CIL types them when it decides casts.
     if (value->kind == cil::Exp::Const) value = cil::mkConst(arena, value->constant);
     enumeratorTypes_[value] = ei;
     previous = value;

@@ -1,5 +1,6 @@
-// Variable-length arrays (cil-lowering 9.6): a pointer local to memory from
-// alloca, with each variable length computed once into a local of its own
+// Variable-length arrays, as a later CIL lowers them, so that the printed C
+// stays right with its locals declared at the top: a pointer local to memory
+// from alloca, with each variable length computed once into a local of its own
 // (`__lengthofa`). An array of several dimensions is laid out flat: the
 // pointer points to its innermost elements of fixed size, and indexing a
 // dimension that is still variably sized moves the pointer by the number of

@@ -1,10 +1,10 @@
 #include "globinit/globinit.h"
 
-#include "cil/check.h"
 #include "cil/cil.h"
 #include "cil/errormsg.h"
 #include "cil/settings.h"
 #include "globinit/writable_type.h"
+#include "passes/check.h"
 
 #include <vector>
 

@@ -4,9 +4,9 @@
 #include "translate/state.h"
 
 #include "cil/cil.h"
-#include "cil/printer.h"
 #include "facts/detail_record.h"
 #include "facts/escape.h"
+#include "printer/printer.h"
 
 namespace CilToAst {
 
@@ -35,7 +35,9 @@ const Ast::Expr *intConstExpr(long long value) {
   return placeExpr(Ast::ConstExpr{Ast::IntConst{narrowTo31Bits(value)}});
 }
 
-// Steps 3 to 5 of transExp: x is e without its top casts.
+// The record of an expression not translated yet (transExp looks in the
+// memo first and stores the result under e). x is e without its top casts:
+// the fact model has no casts, so (long)i and i are one Expr.
 const Ast::Expr *buildExpr(const cil::Exp *e, const cil::Exp *x) {
   switch (x->kind) {
   case cil::Exp::Const:

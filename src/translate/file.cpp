@@ -3,10 +3,10 @@
 
 #include "translate/state.h"
 
-#include "cil/cfg.h"
 #include "cil/cil.h"
 #include "cil/settings.h"
 #include "facts/detail_record.h"
+#include "passes/cfg.h"
 
 namespace CilToAst {
 
@@ -113,7 +113,7 @@ Ast::Fun *transFun(cil::Fundec *d, const cil::Location &loc) {
   // Decided before anything of the function is translated.
   const bool isEntryPoint = d->svar->vname == cil::entryPointName;
   const Ast::Var *var = transVarinfo(true, true, d->svar);
-  Ast::Fun *fun = st.currentModule->funs.push_front(Ast::make_fun(var->name));
+  Ast::Fun *fun = st.currentModule->funs.append(Ast::make_fun(var->name));
   Detail::var(var, d->svar);
   Detail::fun(fun, d, loc);
 

@@ -341,11 +341,11 @@ const std::string &currentFunctionName() {
 }
 
 const Ast::Expr *placeExpr(Ast::ExprKind kind) {
-  return state().currentModule->exprs.push_front(Ast::make_expr(std::move(kind)));
+  return state().currentModule->exprs.append(Ast::make_expr(std::move(kind)));
 }
 
 const Ast::Stmt *placeStmt(Ast::StmtKind kind) {
-  return state().currentModule->stmts.push_front(Ast::make_stmt(std::move(kind)));
+  return state().currentModule->stmts.append(Ast::make_stmt(std::move(kind)));
 }
 
 // ------------------------------------------------------------ names
@@ -379,7 +379,7 @@ const Ast::Var *transVarinfo(bool isGlobal, bool isFunction, const cil::Varinfo 
   std::string name = varName(isGlobal, v);
   if (!isGlobal) name = uniqueLocalName(std::move(name), v);
   const Ast::Var *var =
-      st.currentModule->vars.push_front(Ast::make_var(std::move(name), isGlobal, isFunction));
+      st.currentModule->vars.append(Ast::make_var(std::move(name), isGlobal, isFunction));
   // A later binding of a name hides the earlier ones.
   (isGlobal ? st.globalVars : st.localVars)[v->vname] = var;
   return var;

@@ -4,8 +4,8 @@
 #include "translate/state.h"
 
 #include "cil/cil.h"
-#include "cil/printer.h"
 #include "facts/detail_record.h"
+#include "printer/printer.h"
 
 namespace CilToAst {
 
@@ -168,7 +168,8 @@ const Ast::Stmt *transLoop(const cil::Stmt *s) {
   return placeStmt(Ast::WhileStmt{condition, body});
 }
 
-// Step 3 of transStmt.
+// The record of a statement not translated yet, by kind (transStmt looks in
+// the memo first and stores the result).
 const Ast::Stmt *buildStmt(cil::Stmt *s) {
   switch (s->kind) {
   case cil::Stmt::Instr: {

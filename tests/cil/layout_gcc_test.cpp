@@ -38,7 +38,8 @@ const char *kTypedefs = "typedef long long ll8 __attribute__((aligned(8)));\n"
                         "typedef int i16 __attribute__((aligned(16)));\n";
 
 const std::vector<Row> kRows = {
-    // cil-services 6.4 worked examples
+    // the basic cases: padding, bit-fields, zero-length and flexible arrays,
+    // packed, empty
     {"struct s01 { char c; double d; }"},
     {"struct s02 { char c; long long x; }"},
     {"struct s03 { char c; long double d; }"},
@@ -116,7 +117,6 @@ const std::vector<Row> kRows = {
     {"struct s71 { char a; char b[3][5]; short c[2][3]; long double d[2]; }"},
 };
 
-
 // A deterministic generated set on top of the table: random members of
 // random types, bit-fields (zero-width and unnamed ones too), arrays, nested
 // earlier structs, `packed` and `aligned` on fields and structs, #pragma
@@ -136,9 +136,15 @@ std::vector<Row> generatedRows(int count) {
     const char *name;
     int bits;
   };
-  const IntType ints[] = {{"char", 8},      {"unsigned char", 8},      {"short", 16},
-                          {"unsigned short", 16}, {"int", 32},        {"unsigned", 32},
-                          {"long", 32},     {"long long", 64},         {"unsigned long long", 64},
+  const IntType ints[] = {{"char", 8},
+                          {"unsigned char", 8},
+                          {"short", 16},
+                          {"unsigned short", 16},
+                          {"int", 32},
+                          {"unsigned", 32},
+                          {"long", 32},
+                          {"long long", 64},
+                          {"unsigned long long", 64},
                           {"_Bool", 1}};
   const char *others[] = {"float", "double", "long double", "char*", "ll8", "i2", "d2", "c4"};
   std::vector<Row> rows;
@@ -194,8 +200,7 @@ std::vector<Row> generatedRows(int count) {
       text += " __attribute__((aligned(" + std::to_string(1 << rnd(5)) + ")))";
     int pack = rnd(6) == 0 ? (1 << rnd(4)) : 0;
     rows.push_back({text, pack});
-    if (!flexible)
-      nestable.push_back(std::string(isStruct ? "struct " : "union ") + tag);
+    if (!flexible) nestable.push_back(std::string(isStruct ? "struct " : "union ") + tag);
   }
   return rows;
 }
@@ -208,10 +213,28 @@ std::vector<Row> allRows() {
 }
 
 // Basic types: sizeof and _Alignof of each, as the machine table says.
-const std::vector<const char *> kBasic = {
-    "char", "signed char", "unsigned char", "_Bool", "short", "unsigned short", "int",
-    "unsigned int", "long", "unsigned long", "long long", "unsigned long long", "float",
-    "double", "long double", "int*", "void*", "ll8", "i2", "d2", "c4", "i16"};
+const std::vector<const char *> kBasic = {"char",
+                                          "signed char",
+                                          "unsigned char",
+                                          "_Bool",
+                                          "short",
+                                          "unsigned short",
+                                          "int",
+                                          "unsigned int",
+                                          "long",
+                                          "unsigned long",
+                                          "long long",
+                                          "unsigned long long",
+                                          "float",
+                                          "double",
+                                          "long double",
+                                          "int*",
+                                          "void*",
+                                          "ll8",
+                                          "i2",
+                                          "d2",
+                                          "c4",
+                                          "i16"};
 
 struct Probe {
   std::string output;
@@ -260,11 +283,11 @@ protected:
     rows = allRows();
     std::vector<const Row *> order;
     for (const Row &r : rows)
-      if (std::string(r.text).find("struct s21 ") == 0 || std::string(r.text).find("struct s10 ") == 0)
+      if (std::string(r.text).find("struct s21 ") == 0 ||
+          std::string(r.text).find("struct s10 ") == 0)
         order.push_back(&r);
     for (const Row &r : rows)
-      if (std::find(order.begin(), order.end(), &r) == order.end())
-        order.push_back(&r);
+      if (std::find(order.begin(), order.end(), &r) == order.end()) order.push_back(&r);
     for (const Row *r : order) {
       Built b;
       b.type = builder.comp(r->text, r->pack, &b.fields);
@@ -285,13 +308,10 @@ protected:
     for (const Built &b : built) {
       const Row *row = nullptr;
       for (const Row &r : rows)
-        if (builderTag(r.text) == b.cname)
-          row = &r;
-      if (row->pack)
-        c << "#pragma pack(push, " << row->pack << ")\n";
+        if (builderTag(r.text) == b.cname) row = &r;
+      if (row->pack) c << "#pragma pack(push, " << row->pack << ")\n";
       c << row->text << ";\n";
-      if (row->pack)
-        c << "#pragma pack(pop)\n";
+      if (row->pack) c << "#pragma pack(pop)\n";
     }
     c << "int main(void) {\n";
     for (const char *t : kBasic)
@@ -302,16 +322,15 @@ protected:
       c << "  printf(\"" << b.cname << " %u %u\\n\", (unsigned)sizeof(" << ty
         << "), (unsigned)_Alignof(" << ty << "));\n";
       for (const FieldShape &f : b.fields) {
-        if (f.name.empty())
-          continue;
+        if (f.name.empty()) continue;
         std::string label = b.cname + "." + f.name;
         if (f.bitfield) {
           c << "  { union { " << ty << " s; unsigned char b[sizeof(" << ty
             << ")]; } u; memset(&u, 0, sizeof u); u.s." << f.name << " = "
             << (f.isBool ? "1" : "-1") << "; bits(\"" << label << "\", u.b, sizeof u.b); }\n";
         } else {
-          c << "  printf(\"" << label << " %u %u\\n\", (unsigned)(offsetof(" << ty << ", "
-            << f.name << ") * 8), ";
+          c << "  printf(\"" << label << " %u %u\\n\", (unsigned)(offsetof(" << ty << ", " << f.name
+            << ") * 8), ";
           if (f.flexible)
             c << "0u";
           else
@@ -328,7 +347,8 @@ protected:
     std::istringstream in(text);
     std::string w;
     while (in >> w)
-      if (w != "struct" && w != "union" && w.find("__attribute__") != 0 && w.find("((") == std::string::npos)
+      if (w != "struct" && w != "union" && w.find("__attribute__") != 0 &&
+          w.find("((") == std::string::npos)
         return w;
     return "";
   }
@@ -336,8 +356,7 @@ protected:
   // Runs the probe; returns "label" -> (a, b).
   std::map<std::string, std::pair<long, long>> runProbe() {
     char dir[] = "/tmp/varnel-layout-XXXXXX";
-    if (!mkdtemp(dir))
-      ADD_FAILURE() << "mkdtemp";
+    if (!mkdtemp(dir)) ADD_FAILURE() << "mkdtemp";
     std::string d = dir;
     {
       std::ofstream src(d + "/probe.c");
@@ -381,8 +400,7 @@ TEST_F(LayoutAgainstGcc, SizesAlignmentsAndOffsetsEqualGcc) {
     EXPECT_EQ(cil::bitsSizeOf(b.type), gcc[b.cname].first * 8) << "size of " << b.cname;
     EXPECT_EQ(cil::alignOf_int(b.type), gcc[b.cname].second) << "alignment of " << b.cname;
     for (const FieldShape &f : b.fields) {
-      if (f.name.empty())
-        continue;
+      if (f.name.empty()) continue;
       std::string label = b.cname + "." + f.name;
       ASSERT_TRUE(gcc.count(label)) << label;
       auto [start, width] = cil::bitsOffset(b.type, cil::mkField(arena, f.field));

@@ -1,5 +1,5 @@
 // The machine table, the size error and the parts of layout the gcc probe
-// does not reach (cil-services 6).
+// does not reach.
 
 #include "core_model.h"
 #include "decl_builder.h"
@@ -20,14 +20,22 @@ TEST(MachineTable, BasicSizesAndAlignments) {
     int bytes, align;
   };
   const Row rows[] = {
-      {intTypeOfKind(IKind::IChar), 1, 1},       {intTypeOfKind(IKind::ISChar), 1, 1},
-      {intTypeOfKind(IKind::IUChar), 1, 1},      {boolType(), 1, 1},
-      {intTypeOfKind(IKind::IShort), 2, 2},      {intTypeOfKind(IKind::IUShort), 2, 2},
-      {intType(), 4, 4},                         {uintType(), 4, 4},
-      {longType(), 4, 4},                        {ulongType(), 4, 4},
-      {intTypeOfKind(IKind::ILongLong), 8, 4},   {intTypeOfKind(IKind::IULongLong), 8, 4},
-      {floatTypeOfKind(FKind::FFloat), 4, 4},    {doubleType(), 8, 4},
-      {floatTypeOfKind(FKind::FLongDouble), 12, 4}, {voidPtrType(), 4, 4},
+      {intTypeOfKind(IKind::IChar), 1, 1},
+      {intTypeOfKind(IKind::ISChar), 1, 1},
+      {intTypeOfKind(IKind::IUChar), 1, 1},
+      {boolType(), 1, 1},
+      {intTypeOfKind(IKind::IShort), 2, 2},
+      {intTypeOfKind(IKind::IUShort), 2, 2},
+      {intType(), 4, 4},
+      {uintType(), 4, 4},
+      {longType(), 4, 4},
+      {ulongType(), 4, 4},
+      {intTypeOfKind(IKind::ILongLong), 8, 4},
+      {intTypeOfKind(IKind::IULongLong), 8, 4},
+      {floatTypeOfKind(FKind::FFloat), 4, 4},
+      {doubleType(), 8, 4},
+      {floatTypeOfKind(FKind::FLongDouble), 12, 4},
+      {voidPtrType(), 4, 4},
       {charConstPtrType(), 4, 4},
   };
   for (const Row &r : rows) {
@@ -54,8 +62,8 @@ TEST(Layout, ArraysTypedefsAndTheSizeError) {
   EXPECT_EQ(alignOf_int(m.arr(doubleType(), 3)), 4);
   EXPECT_EQ(bitsSizeOf(m.arr(charType(), 0)), 0);
   // The length is folded with machine-dependent folding: sizeof(int) * 2.
-  const Exp *len = m.bin(BinOp::Mult, mkSizeOf(m.a, intType()), kinteger(m.a, IKind::IUInt, 2),
-                         uintType());
+  const Exp *len =
+      m.bin(BinOp::Mult, mkSizeOf(m.a, intType()), kinteger(m.a, IKind::IUInt, 2), uintType());
   EXPECT_EQ(bitsSizeOf(mkArrayType(m.a, charType(), len)), 64);
   const Type *noLen = mkArrayType(m.a, intType(), nullptr);
   EXPECT_THROW(bitsSizeOf(noLen), SizeOfError);
@@ -130,8 +138,7 @@ TEST(Layout, EnumsFollowGcc) {
     ei->ename = "e";
     for (long long v : values)
       ei->eitems.push_back({"k", kinteger(m.a, IKind::ILongLong, v), locUnknown});
-    if (packed)
-      ei->eattr = m.attrs({"packed"});
+    if (packed) ei->eattr = m.attrs({"packed"});
     return mkEnumType(m.a, ei);
   };
   EXPECT_EQ(bitsSizeOf(mkEnum({0, 1}, false)), 32);

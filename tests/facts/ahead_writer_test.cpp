@@ -19,19 +19,17 @@ namespace {
 // its statements are placed, as the translator's do.
 void fill(Ast::Module &module, int functions, const std::function<void()> &afterEach) {
   for (int f = 0; f < functions; ++f) {
-    const Ast::Var *fn =
-        module.vars.push_front(Ast::make_var("fn_f" + std::to_string(f), true, true));
-    Ast::Fun *fun = module.funs.push_front(Ast::make_fun(fn->name));
-    const Ast::Var *x = module.vars.push_front(Ast::make_var("local_x", false, false));
+    const Ast::Var *fn = module.vars.append(Ast::make_var("fn_f" + std::to_string(f), true, true));
+    Ast::Fun *fun = module.funs.append(Ast::make_fun(fn->name));
+    const Ast::Var *x = module.vars.append(Ast::make_var("local_x", false, false));
     fun->locals.push_back(x);
-    const Ast::Expr *var = module.exprs.push_front(Ast::make_expr(Ast::VariableExpr{x, {}}));
-    const Ast::Expr *one =
-        module.exprs.push_front(Ast::make_expr(Ast::ConstExpr{Ast::IntConst{f}}));
+    const Ast::Expr *var = module.exprs.append(Ast::make_expr(Ast::VariableExpr{x, {}}));
+    const Ast::Expr *one = module.exprs.append(Ast::make_expr(Ast::ConstExpr{Ast::IntConst{f}}));
     const Ast::Expr *sum =
-        module.exprs.push_front(Ast::make_expr(Ast::BinaryExpr{Ast::BinaryOp::Add, var, one}));
-    const Ast::Stmt *assign = module.stmts.push_front(Ast::make_stmt(Ast::AssignStmt{var, sum}));
-    const Ast::Stmt *ret = module.stmts.push_front(Ast::make_stmt(Ast::ReturnStmt{var}));
-    fun->entry = module.stmts.push_front(Ast::make_stmt(Ast::BlockStmt{{assign, ret}}));
+        module.exprs.append(Ast::make_expr(Ast::BinaryExpr{Ast::BinaryOp::Add, var, one}));
+    const Ast::Stmt *assign = module.stmts.append(Ast::make_stmt(Ast::AssignStmt{var, sum}));
+    const Ast::Stmt *ret = module.stmts.append(Ast::make_stmt(Ast::ReturnStmt{var}));
+    fun->entry = module.stmts.append(Ast::make_stmt(Ast::BlockStmt{{assign, ret}}));
     if (f == 0) module.entry = fun->entry;
     afterEach();
   }

@@ -73,7 +73,7 @@ TEST(AstModule, ListsYieldNewestFirstAndOldestFirstOnRequest) {
   Ast::Module module = Ast::make_module();
   const int base = Ast::expr_counter;
   for (int i = 0; i < 3; ++i)
-    module.exprs.push_front(Ast::make_expr(Ast::VoidExpr{}));
+    module.exprs.append(Ast::make_expr(Ast::VoidExpr{}));
 
   std::vector<int> newest, oldest;
   for (const Ast::Expr &expr : module.exprs)
@@ -89,10 +89,10 @@ TEST(AstModule, ListsYieldNewestFirstAndOldestFirstOnRequest) {
 // list nor moving the Module may relocate a record.
 TEST(AstModule, RecordsKeepTheirAddress) {
   Ast::Module module = Ast::make_module();
-  Ast::Var *first = module.vars.push_front(Ast::make_var("global_first", true, false));
+  Ast::Var *first = module.vars.append(Ast::make_var("global_first", true, false));
   const int firstId = first->id;
   for (int i = 0; i < 100000; ++i)
-    module.vars.push_front(Ast::make_var("local_x", false, false));
+    module.vars.append(Ast::make_var("local_x", false, false));
 
   Ast::Module moved = std::move(module);
   EXPECT_EQ(first->id, firstId);

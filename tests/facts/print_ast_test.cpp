@@ -20,16 +20,16 @@ struct ModuleBuilder {
   Ast::Module module{1, {}, {}, {}, {}, nullptr};
 
   const Ast::Var *var(int id, std::string name, bool isGlobal = false, bool isFunction = false) {
-    return module.vars.push_front(Ast::Var{id, std::move(name), isGlobal, isFunction});
+    return module.vars.append(Ast::Var{id, std::move(name), isGlobal, isFunction});
   }
   Ast::Fun *fun(int id, std::string name) {
-    return module.funs.push_front(Ast::Fun{id, std::move(name), {}, {}, nullptr});
+    return module.funs.append(Ast::Fun{id, std::move(name), {}, {}, nullptr});
   }
   const Ast::Expr *expr(int id, Ast::ExprKind kind) {
-    return module.exprs.push_front(Ast::Expr{id, std::move(kind)});
+    return module.exprs.append(Ast::Expr{id, std::move(kind)});
   }
   const Ast::Stmt *stmt(int id, Ast::StmtKind kind) {
-    return module.stmts.push_front(Ast::Stmt{id, std::move(kind)});
+    return module.stmts.append(Ast::Stmt{id, std::move(kind)});
   }
 };
 

@@ -29,14 +29,14 @@ struct Builder {
   Ast::Module module = Ast::make_module();
 
   const Ast::Var *var(std::string name, bool isGlobal, bool isFunction = false) {
-    return module.vars.push_front(Ast::make_var(std::move(name), isGlobal, isFunction));
+    return module.vars.append(Ast::make_var(std::move(name), isGlobal, isFunction));
   }
   const Ast::Expr *expr(Ast::ExprKind kind) {
-    return module.exprs.push_front(Ast::make_expr(std::move(kind)));
+    return module.exprs.append(Ast::make_expr(std::move(kind)));
   }
   const Ast::Expr *number(double value) { return expr(Ast::ConstExpr{Ast::FloatConst{value}}); }
   const Ast::Stmt *stmt(Ast::StmtKind kind) {
-    return module.stmts.push_front(Ast::make_stmt(std::move(kind)));
+    return module.stmts.append(Ast::make_stmt(std::move(kind)));
   }
 };
 
@@ -46,7 +46,7 @@ void buildEverything(Builder &b) {
   const Ast::Var *g = b.var("global_g", true);
   const Ast::Var *odd = b.var("fn_a$b", true);
   b.var("fn_main", true, true);
-  Ast::Fun *main = b.module.funs.push_front(Ast::make_fun("fn_main"));
+  Ast::Fun *main = b.module.funs.append(Ast::make_fun("fn_main"));
   const Ast::Var *p = b.var("formal_main_p", false);
   const Ast::Var *x = b.var("local_main_x", false);
   main->formals = {p};

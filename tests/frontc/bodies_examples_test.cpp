@@ -1,6 +1,6 @@
-// The worked examples of the lowering notes (loops, temporaries, calls,
-// conditions, declarations, switch, computed goto) and the behaviour this
-// system mends, as small C files in bodies_examples/: NAME.c and the
+// Worked examples of the lowering (loops, temporaries, calls, conditions,
+// declarations, switch, computed goto; docs/lowering.md) and the behaviour
+// this system mends, as small C files in bodies_examples/: NAME.c and the
 // expected print NAME.cil.c (header and line directives left out).
 
 #include <gtest/gtest.h>
@@ -61,6 +61,10 @@ TEST(BodiesErrors, UnrepresentableConstructsAreReported) {
   const Case cases[] = {
       {"int f(void) { _Complex int z = 1; return (int)__real__ z; }\n", "Cannot represent"},
       {"int f(int x) { int g(int y) { return y; } return g(x); }\n", "not allowed"},
+      // The union's zero fill reaches a type with no zero: named as printed.
+      {"union u { char c; __builtin_va_list ap; };\n"
+       "int f(void) { union u x = {1}; return x.c; }\n",
+       "bad_body.c:2: Unimplemented: Cannot initialize type: __builtin_va_list"},
   };
   for (const Case &c : cases) {
     std::string path = writeTemp("bad_body.c", c.source);

@@ -17,7 +17,7 @@ const char *const kReferenceDir = VARNEL_SOURCE_DIR "/tests/cil-reference";
 // Pairs whose print differs from CIL's on purpose, and why.
 const std::map<std::string, std::string> &knownDifferences() {
   const std::string tails = "static-storage arrays list elements up to the last initialised "
-                            "one only (frontend.md)";
+                            "one only, as the initialiser-extraction stage expects";
   static const std::map<std::string, std::string> known = {
       {"global-init-designated.cil.c", tails},
       {"global-init-funptr-array.cil.c", tails},

@@ -4,12 +4,12 @@
 // CIL prints it (unused temporaries removed first, as by default), and run
 // work on a thread with a big stack for deeply nested input.
 
-#include "test_temp.h"
 #include "cil/builtins.h"
 #include "cil/errormsg.h"
-#include "cil/printer.h"
-#include "cil/rmtmps.h"
 #include "frontc/frontc.h"
+#include "passes/rmtmps.h"
+#include "printer/printer.h"
+#include "test_temp.h"
 
 #include <pthread.h>
 

@@ -3,11 +3,11 @@
 // Helpers for front-end tests: write C text to a temporary file, parse and
 // convert it, print the model as C.
 
-#include "test_temp.h"
 #include "cil/builtins.h"
 #include "cil/errormsg.h"
-#include "cil/printer.h"
 #include "frontc/frontc.h"
+#include "printer/printer.h"
+#include "test_temp.h"
 
 #include <gtest/gtest.h>
 

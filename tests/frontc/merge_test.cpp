@@ -4,10 +4,10 @@
 #include "cil/builtins.h"
 #include "cil/cil.h"
 #include "cil/errormsg.h"
-#include "cil/mergecil.h"
-#include "cil/printer.h"
-#include "cil/rmtmps.h"
 #include "frontc/frontc.h"
+#include "merge/mergecil.h"
+#include "passes/rmtmps.h"
+#include "printer/printer.h"
 #include "test_temp.h"
 
 #include <gtest/gtest.h>

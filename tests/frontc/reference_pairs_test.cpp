@@ -3,12 +3,14 @@
 // (print_CIL_Input true, as their header says), equals NAME.cil.c (what CIL
 // 1.2.1 printed) apart from the two header lines. Where CIL listed trailing
 // zero elements of a static array, which this system leaves out on purpose
-// (frontend.md), the expected text is tests/frontc/reference_tails/NAME.c.expected:
-// CIL's text without those elements.
+// (the initialiser-extraction stage expects exactly the elements up to the
+// last one initialised), the expected text is
+// tests/frontc/reference_tails/NAME.c.expected: CIL's text without those
+// elements.
 
 #include "frontc_fixture.h"
 
-#include "cil/rmtmps.h"
+#include "passes/rmtmps.h"
 
 #include <gtest/gtest.h>
 

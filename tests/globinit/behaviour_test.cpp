@@ -8,10 +8,10 @@
 
 #include "cil/builtins.h"
 #include "cil/errormsg.h"
-#include "cil/printer.h"
-#include "cil/rmtmps.h"
 #include "cil/settings.h"
 #include "frontc/frontc.h"
+#include "passes/rmtmps.h"
+#include "printer/printer.h"
 
 #include <gtest/gtest.h>
 

@@ -3,8 +3,8 @@
 #include "program_builder.h"
 
 #include "cil/errormsg.h"
-#include "cil/printer.h"
 #include "cil/settings.h"
+#include "printer/printer.h"
 
 #include <gtest/gtest.h>
 

@@ -4,9 +4,9 @@
 #include "translate/cil_to_ast.h"
 
 #include "cil/errormsg.h"
-#include "cil/printer.h"
 #include "facts/escape.h"
 #include "model_builder.h"
+#include "printer/printer.h"
 
 #include <gtest/gtest.h>
 

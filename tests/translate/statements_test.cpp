@@ -4,8 +4,8 @@
 #include "translate/cil_to_ast.h"
 
 #include "cil/errormsg.h"
-#include "cil/printer.h"
 #include "model_builder.h"
+#include "printer/printer.h"
 
 #include <gtest/gtest.h>
 

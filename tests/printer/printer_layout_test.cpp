@@ -1,7 +1,7 @@
 // The layout engine: fast-mode breaking, indentation, overflow carried
 // between pieces, print depth; and deep documents.
 
-#include "cil/pretty.h"
+#include "printer/pretty.h"
 #include "printer_model.h"
 
 #include <gtest/gtest.h>

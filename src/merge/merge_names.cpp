@@ -1,4 +1,4 @@
-#include "cil/merge_names.h"
+#include "merge/merge_names.h"
 
 namespace Mergecil {
 

@@ -1,4 +1,4 @@
-#include "cil/merge_pointer_map.h"
+#include "merge/merge_pointer_map.h"
 
 #include <gtest/gtest.h>
 

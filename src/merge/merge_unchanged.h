@@ -6,8 +6,8 @@
 // that shares little with earlier ones, are such; reading them costs a
 // fraction of rebuilding them.
 
-#include "cil/merge_pointer_map.h"
 #include "cil/model.h"
+#include "merge/merge_pointer_map.h"
 
 #include <cstddef>
 

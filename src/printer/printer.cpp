@@ -1,11 +1,11 @@
 // The C printer: globals, line directives, the file printer and the
 // document entry points.
 
-#include "cil/printer.h"
+#include "printer/printer.h"
 
 #include "cil/builtins.h"
 #include "cil/cil.h"
-#include "cil/printer_internal.h"
+#include "printer/printer_internal.h"
 
 #include <array>
 

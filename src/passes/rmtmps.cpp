@@ -1,8 +1,8 @@
-#include "cil/rmtmps.h"
+#include "passes/rmtmps.h"
 
 #include "cil/cil.h"
-#include "cil/printer.h"
 #include "cil/visitor.h"
+#include "printer/printer.h"
 
 #include <string_view>
 #include <unordered_map>

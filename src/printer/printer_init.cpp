@@ -1,8 +1,8 @@
 // Initialisers: the document form and the file printer's dumper.
 
 #include "cil/cil.h"
-#include "cil/printer_internal.h"
 #include "cil/vectors.h"
+#include "printer/printer_internal.h"
 
 namespace cil::cprint {
 

@@ -5,8 +5,8 @@
 // after everything the parse of the later files reports, as when the merge
 // starts after the last file; when the parse fails, they are never shown.
 
-#include "cil/mergecil.h"
 #include "cil/transcript.h"
+#include "merge/mergecil.h"
 
 #include <exception>
 #include <memory>

@@ -1,9 +1,9 @@
-#include "cil/check.h"
+#include "passes/check.h"
 
 #include "cil/builtins.h"
 #include "cil/cil.h"
-#include "cil/printer.h"
 #include "cil/vectors.h"
+#include "printer/printer.h"
 
 #include <string>
 #include <unordered_map>

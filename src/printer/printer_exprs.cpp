@@ -1,6 +1,6 @@
 // Expressions and lvalues, with CIL's precedence levels.
 
-#include "cil/printer_internal.h"
+#include "printer/printer_internal.h"
 
 namespace cil::cprint {
 

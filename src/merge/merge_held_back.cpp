@@ -1,4 +1,4 @@
-#include "cil/merge_held_back.h"
+#include "merge/merge_held_back.h"
 
 #include "cil/errormsg.h"
 

@@ -1,15 +1,15 @@
-#include "cil/mergecil.h"
+#include "merge/mergecil.h"
 
 #include "cil/cil.h"
 #include "cil/equality.h"
 #include "cil/errormsg.h"
-#include "cil/merge_compare.h"
-#include "cil/merge_names.h"
-#include "cil/merge_pointer_map.h"
-#include "cil/merge_unchanged.h"
-#include "cil/printer.h"
 #include "cil/transcript.h"
 #include "cil/visitor.h"
+#include "merge/merge_compare.h"
+#include "merge/merge_names.h"
+#include "merge/merge_pointer_map.h"
+#include "merge/merge_unchanged.h"
+#include "printer/printer.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "cil/merge_unchanged.h"
+#include "merge/merge_unchanged.h"
 
 namespace Mergecil {
 

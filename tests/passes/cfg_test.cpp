@@ -1,5 +1,5 @@
-#include "cil/cfg.h"
 #include "cil/cil.h"
+#include "passes/cfg.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // Hand-building program models for the printer tests, and printing them.
 
 #include "cil/cil.h"
-#include "cil/printer.h"
+#include "printer/printer.h"
 
 #include <cstdio>
 #include <cstdlib>

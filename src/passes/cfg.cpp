@@ -1,7 +1,7 @@
-#include "cil/cfg.h"
+#include "passes/cfg.h"
 
 #include "cil/cil.h"
-#include "cil/printer.h"
+#include "printer/printer.h"
 
 #include <algorithm>
 #include <string>

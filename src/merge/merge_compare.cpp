@@ -1,7 +1,7 @@
-#include "cil/merge_compare.h"
+#include "merge/merge_compare.h"
 
 #include "cil/cil.h"
-#include "cil/printer.h"
+#include "printer/printer.h"
 
 namespace Mergecil {
 

@@ -1,7 +1,7 @@
 // Attributes, types and declarations.
 
 #include "cil/cil.h"
-#include "cil/printer_internal.h"
+#include "printer/printer_internal.h"
 
 #include <array>
 

@@ -1,12 +1,12 @@
 #pragma once
 
 // The C printer's construct printers, shared by its files: each turns one
-// kind of model node into a document (cil/pretty.h). Generation order
+// kind of model node into a document (printer/pretty.h). Generation order
 // matters where line directives are produced, because the "last printed
 // file name" is state: callers build sub-documents in CIL's order.
 
-#include "cil/pretty.h"
-#include "cil/printer.h"
+#include "printer/pretty.h"
+#include "printer/printer.h"
 
 #include <optional>
 #include <string>

@@ -1,7 +1,7 @@
 // Constants and C escaping.
 
 #include "cil/cil.h"
-#include "cil/printer_internal.h"
+#include "printer/printer_internal.h"
 
 #include <cmath>
 #include <cstdio>

@@ -1,5 +1,5 @@
-#include "cil/check.h"
 #include "cil/cil.h"
+#include "passes/check.h"
 
 #include <gtest/gtest.h>
 

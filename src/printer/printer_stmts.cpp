@@ -1,7 +1,7 @@
 // Statements, labels, blocks, instructions and function bodies.
 
 #include "cil/cil.h"
-#include "cil/printer_internal.h"
+#include "printer/printer_internal.h"
 
 namespace cil::cprint {
 

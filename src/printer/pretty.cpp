@@ -1,4 +1,4 @@
-#include "cil/pretty.h"
+#include "printer/pretty.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,5 +1,5 @@
 #include "cil/cil.h"
-#include "cil/rmtmps.h"
+#include "passes/rmtmps.h"
 
 #include <gtest/gtest.h>
 

@@ -20,6 +20,7 @@
 
 #include <cstdint>
 #include <map>
+#include <set>
 
 namespace Frontc {
 
@@ -251,8 +252,10 @@ struct Reader {
     if (!kept) return;
     if (namesIncludeFolder(arg)) {
       std::string folder = absolute(result.directory, arg.getValue());
-      if (!llvm::sys::fs::is_directory(folder))
-        fail(result.number, result.file, "include folder " + folder + " does not exist");
+      if (llvm::sys::fs::is_directory(folder))
+        ++includeFoldersFound;
+      else
+        missingIncludeFolders.push_back(folder);
     }
     llvm::opt::ArgStringList spelled;
     arg.render(args, spelled);
@@ -260,8 +263,33 @@ struct Reader {
       result.flags.push_back(word);
   }
 
+  // Builds name include folders that do not exist (CMake's for a target
+  // without such a folder, say), and gcc passes over them: each is noted
+  // once. When none of an entry's include folders exists, the tree has moved
+  // since the build, and the entry cannot be read as it was built.
+  mutable int includeFoldersFound = 0;
+  mutable std::vector<std::string> missingIncludeFolders{};
+  mutable std::set<std::string> missingNoted{};
+
   Read entry(const clang::tooling::CompileCommand &command, const std::string &directory,
              int number) const {
+    includeFoldersFound = 0;
+    missingIncludeFolders.clear();
+    Read read = readEntry(command, directory, number);
+    if (missingIncludeFolders.empty() || !read.language.empty()) return read;
+    if (includeFoldersFound == 0)
+      fail(number, read.entry.file,
+           "include folder " + missingIncludeFolders.front() + " does not exist");
+    for (const std::string &folder : missingIncludeFolders)
+      if (missingNoted.insert(folder).second)
+        Errormsg::warn(databaseName + ", entry " + std::to_string(number) + " (" + read.entry.file +
+                       "): include folder " + folder +
+                       " does not exist; it is passed over, as gcc does");
+    return read;
+  }
+
+  Read readEntry(const clang::tooling::CompileCommand &command, const std::string &directory,
+                 int number) const {
     Read read;
     DatabaseEntry &result = read.entry;
     result.number = number;

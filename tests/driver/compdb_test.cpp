@@ -260,6 +260,33 @@ TEST(CompilationDatabase, RelativeDirectoryIsTheDatabasesFolder) {
   EXPECT_NE(r.err.find("Parsing " + dir + "/src/b.c\n"), std::string::npos) << r.err;
 }
 
+// An include folder the build names but never made (CMake does it) is
+// passed over with one warning for the whole database, as gcc passes over it;
+// an entry none of whose include folders exists stays an error.
+TEST(CompilationDatabase, MissingIncludeFoldersAreNotedOnce) {
+  Sandbox box;
+  const std::string dir = box.dir().string();
+  box.write("inc/v.h", "#define V 7\n");
+  box.write("a.c", "#include \"v.h\"\nint a = V;\n");
+  box.write("b.c", "#include \"v.h\"\nint b = V;\n");
+  box.write("compile_commands.json", "[{\"directory\": \"" + dir +
+                                         "\", \"file\": \"a.c\", \"command\": "
+                                         "\"cc -Iapps/PUBLIC -Iinc -c a.c\"},\n"
+                                         " {\"directory\": \"" +
+                                         dir +
+                                         "\", \"file\": \"b.c\", \"command\": "
+                                         "\"cc -Iapps/PUBLIC -Iinc -c b.c\"}]\n");
+  RunResult r = box.run({"--compdb", ".", "--out", "f.pl"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "\nWarning: ./compile_commands.json, entry 1 (" + dir +
+                       "/a.c): include "
+                       "folder " +
+                       dir +
+                       "/apps/PUBLIC does not exist; it is passed over, as gcc "
+                       "does\n");
+  EXPECT_NE(box.read("f.pl").find("global_b"), std::string::npos);
+}
+
 // A mixed project: its C++ and assembler files are left out with a warning
 // each, whatever flags their languages use; -x says what a file is.
 TEST(CompilationDatabase, OtherLanguagesAreSkipped) {

@@ -18,6 +18,7 @@
 #include <llvm/Support/VirtualFileSystem.h>
 #include <llvm/Support/YAMLParser.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <set>
@@ -359,6 +360,53 @@ struct Reader {
   }
 };
 
+// An entry's flags one option a string: a value Clang spells as a word of
+// its own joins its key ("-D X=1").
+std::vector<std::string> options(const std::vector<std::string> &flags) {
+  std::vector<std::string> grouped;
+  for (std::size_t i = 0; i < flags.size(); ++i) {
+    bool takesNext =
+        flags[i].starts_with("-") && i + 1 < flags.size() && !flags[i + 1].starts_with("-");
+    grouped.push_back(takesNext ? flags[i] + " " + flags[i + 1] : flags[i]);
+    i += takesNext;
+  }
+  return grouped;
+}
+
+// The options by which a shared library's build of a file differs from the
+// static one's: position-independent code, and the macro CMake defines for
+// the library's exports (`-Dzlib_EXPORTS`).
+std::vector<std::string> withoutSharedBuildFlags(const std::vector<std::string> &flags) {
+  std::vector<std::string> kept;
+  for (std::string &option : options(flags)) {
+    llvm::StringRef o(option);
+    bool definition = o.consume_front("-D");
+    o = o.ltrim(' ');
+    bool sharedOnly = option == "-fPIC" || option == "-fpic" || option == "-fPIE" ||
+                      option == "-fpie" || (definition && (o == "PIC" || o.ends_with("_EXPORTS")));
+    if (!sharedOnly) kept.push_back(std::move(option));
+  }
+  return kept;
+}
+
+// " (`-D X=2' here, `-D X=1' there)": the options one entry has and the
+// other has not.
+std::string differingFlags(const DatabaseEntry &there, const DatabaseEntry &here) {
+  auto onlyIn = [](const std::vector<std::string> &a, const std::vector<std::string> &b) {
+    std::string words;
+    for (const std::string &option : a)
+      if (std::find(b.begin(), b.end(), option) == b.end())
+        words += (words.empty() ? "`" : " `") + option + "'";
+    return words.empty() ? std::string("nothing") : words;
+  };
+  if (there.directory != here.directory)
+    return " (from " + here.directory + " here, " + there.directory + " there)";
+  std::vector<std::string> mine = options(here.flags), theirs = options(there.flags);
+  if (std::is_permutation(mine.begin(), mine.end(), theirs.begin(), theirs.end()))
+    return " (the same flags in another order)";
+  return " (" + onlyIn(mine, theirs) + " here, " + onlyIn(theirs, mine) + " there)";
+}
+
 // A relative working directory is relative to the database's folder, made
 // absolute; one that names the current folder is kept as written, so that
 // a run from the database's folder names the files as the database does.
@@ -427,6 +475,7 @@ std::vector<DatabaseEntry> readCompilationDatabase(const std::string &path,
   std::vector<DatabaseEntry> entries;
   std::map<std::string, std::size_t> byFile; // file -> its place in `entries`
   int number = 0, skipped = 0;
+  bool notedSharedBuilds = false;
   for (const clang::tooling::CompileCommand &command : database->getAllCompileCommands()) {
     ++number;
     std::string directory = workingDirectory(fileName, command.Directory);
@@ -454,10 +503,27 @@ std::vector<DatabaseEntry> readCompilationDatabase(const std::string &path,
       entries.push_back(std::move(entry));
       continue;
     }
-    const DatabaseEntry &first = entries[seen->second];
-    if (first.flags != entry.flags || first.directory != entry.directory)
-      reader.fail(number, entry.file,
-                  "the file is compiled with other flags in entry " + std::to_string(first.number));
+    DatabaseEntry &first = entries[seen->second];
+    if (first.flags == entry.flags && first.directory == entry.directory) continue;
+    std::vector<std::string> staticFlags = withoutSharedBuildFlags(entry.flags);
+    if (first.directory == entry.directory && withoutSharedBuildFlags(first.flags) == staticFlags) {
+      // libtool and CMake compile a library's files once for the static and
+      // once for the shared library: the program is read as the static
+      // build compiles it.
+      if (!notedSharedBuilds) {
+        Errormsg::log("Files compiled for both a static and a shared library are read as the "
+                      "static build compiles them (first " +
+                      entry.file + ", entries " + std::to_string(first.number) + " and " +
+                      std::to_string(number) + ")\n");
+        notedSharedBuilds = true;
+      }
+      if (entry.flags.size() < first.flags.size()) first = std::move(entry);
+      continue;
+    }
+    reader.fail(number, entry.file,
+                "the file is compiled with other flags in entry " + std::to_string(first.number) +
+                    differingFlags(first, entry) +
+                    "; build one configuration, or name the files of one program after --compdb");
   }
   for (const auto &[file, found] : wanted)
     if (!found) Errormsg::error(file + " is not in the compilation database " + fileName);

@@ -121,7 +121,8 @@ TEST(CompilationDatabase, BadDatabasesFailClearly) {
        "[{\"directory\": \"@\", \"file\": \"a.c\", \"command\": \"cc -DX=1 -c a.c\"},"
        " {\"directory\": \"@\", \"file\": \"a.c\", \"command\": \"cc -DX=2 -c a.c\"}]",
        "Error: compile_commands.json, entry 2 (@/a.c): the file is compiled with other flags in "
-       "entry 1\n"},
+       "entry 1 (`-D X=2' here, `-D X=1' there); build one configuration, or name the files of "
+       "one program after --compdb\n"},
       {"empty", "[]", "Error: The compilation database compile_commands.json has no entries\n"},
       {"no C file", "[{\"directory\": \"@\", \"file\": \"b.S\", \"command\": \"cc -c b.S\"}]",
        "Error: The compilation database compile_commands.json has no C files\n"},
@@ -258,6 +259,31 @@ TEST(CompilationDatabase, RelativeDirectoryIsTheDatabasesFolder) {
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.err.find("Parsing a.c\n"), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("Parsing " + dir + "/src/b.c\n"), std::string::npos) << r.err;
+}
+
+// libtool compiles a library's file with and without -fPIC -DPIC, CMake's
+// shared-plus-static build with and without -D<target>_EXPORTS: one file,
+// read as the static build compiles it, whichever entry comes first.
+TEST(CompilationDatabase, StaticAndSharedBuildsOfAFileAreOne) {
+  Sandbox box;
+  const std::string dir = box.dir().string();
+  box.write("a.c", "#ifdef PIC\n#error the shared build\n#endif\nint a;\n");
+  box.write("b.c", "#ifdef foo_EXPORTS\n#error the shared build\n#endif\nint b;\n");
+  auto entry = [&](const std::string &file, const std::string &command) {
+    return "{\"directory\": \"" + dir + "\", \"file\": \"" + file + "\", \"command\": \"" +
+           command + "\"}";
+  };
+  box.write("compile_commands.json",
+            "[" + entry("a.c", "cc -DHAVE=1 -fPIC -DPIC -c a.c -o .libs/a.o") + ",\n" +
+                entry("a.c", "cc -DHAVE=1 -c a.c -o a.o") + ",\n" +
+                entry("b.c", "cc -D foo_EXPORTS -fpic -c b.c -o b.o") + ",\n" +
+                entry("b.c", "cc -c b.c -o b.o") + "]\n");
+  RunResult r = box.run({"--compdb", ".", "--out", "f.pl"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "Files compiled for both a static and a shared library are read as the static "
+                   "build compiles them (first " +
+                       dir + "/a.c, entries 1 and 2)\n");
+  EXPECT_NE(box.read("f.pl").find("global_b"), std::string::npos);
 }
 
 // An include folder the build names but never made (CMake does it) is

@@ -457,6 +457,17 @@ std::string languageByExtension(const std::string &file) {
   return types::getTypeName(type);
 }
 
+// The object an entry makes: its "output", else its -o; empty when neither.
+std::string objectOf(const clang::tooling::CompileCommand &command) {
+  if (!command.Output.empty()) return command.Output;
+  const std::vector<std::string> &words = command.CommandLine;
+  for (std::size_t i = 1; i < words.size(); ++i) {
+    if (words[i] == "-o" && i + 1 < words.size()) return words[i + 1];
+    if (words[i].starts_with("-o") && words[i].size() > 2) return words[i].substr(2);
+  }
+  return "";
+}
+
 std::vector<DatabaseEntry> readCompilationDatabase(const std::string &path,
                                                    const std::vector<std::string> &selected) {
   std::string fileName = path;
@@ -481,11 +492,20 @@ std::vector<DatabaseEntry> readCompilationDatabase(const std::string &path,
     std::string directory = workingDirectory(fileName, command.Directory);
     std::string file = absolute(directory, command.Filename);
     if (!selected.empty()) {
-      llvm::SmallString<256> absoluteFile(file);
-      llvm::sys::fs::make_absolute(absoluteFile);
-      auto it = wanted.find(absolute("/", std::string(absoluteFile.str())));
-      if (it == wanted.end()) continue;
-      it->second = true;
+      // A program is named by its sources or by its objects, as its link
+      // command lists them.
+      std::vector<std::string> names = {file};
+      if (std::string object = objectOf(command); !object.empty())
+        names.push_back(absolute(directory, object));
+      bool taken = false;
+      for (const std::string &name : names) {
+        llvm::SmallString<256> absoluteName(name);
+        llvm::sys::fs::make_absolute(absoluteName);
+        auto it = wanted.find(absolute("/", std::string(absoluteName.str())));
+        if (it == wanted.end()) continue;
+        it->second = taken = true;
+      }
+      if (!taken) continue;
     }
     auto [entry, language] = reader.entry(command, directory, number);
     // A mixed project's C++ or assembler files are left out with a note: the

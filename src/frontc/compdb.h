@@ -24,8 +24,8 @@ struct DatabaseEntry {
 // Reads `path` (a compile_commands.json, or a folder holding one) and returns
 // its C files in the database's order, each once; entries in other languages
 // (C++, assembler) are skipped with a warning. With `selected` (absolute
-// paths), only those files are returned; each must be a C file of the
-// database.
+// paths of sources, or of objects as an entry's "output" or -o names them),
+// only those files are returned; each must be a C file of the database.
 // Response files (@file) are expanded, and what -Wp, and -Xpreprocessor
 // pass on is read as the preprocessor's own flags.
 // A database that cannot be read or does not parse to its end, an entry whose

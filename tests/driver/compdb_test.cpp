@@ -286,6 +286,38 @@ TEST(CompilationDatabase, StaticAndSharedBuildsOfAFileAreOne) {
   EXPECT_NE(box.read("f.pl").find("global_b"), std::string::npos);
 }
 
+// A source that several programs of a project build with flags of their
+// own: the program is chosen by its objects, as its link command names them
+// ("output", else -o).
+TEST(CompilationDatabase, ObjectsSelectTheirEntries) {
+  Sandbox box;
+  const std::string dir = box.dir().string();
+  box.write("shared.c", "#if PROG != 1\n#error the other program\n#endif\nint shared;\n");
+  box.write("main1.c", "int main(void) { return 0; }\n");
+  box.write("main2.c", "int main(void) { return 2; }\n");
+  box.write("compile_commands.json",
+            "[{\"directory\": \"" + dir +
+                "\", \"file\": \"shared.c\", \"command\": \"cc -DPROG=2 -c shared.c -o "
+                "p2-shared.o\"},\n"
+                " {\"directory\": \"" +
+                dir +
+                "\", \"file\": \"shared.c\", \"command\": \"cc -DPROG=1 -c shared.c -o"
+                "p1-shared.o\"},\n"
+                " {\"directory\": \"" +
+                dir +
+                "\", \"file\": \"main1.c\", \"command\": \"cc -c main1.c\", \"output\": "
+                "\"obj/main1.o\"},\n"
+                " {\"directory\": \"" +
+                dir + "\", \"file\": \"main2.c\", \"command\": \"cc -c main2.c -o main2.o\"}]\n");
+  RunResult r = box.run({"--compdb", ".", "p1-shared.o", "obj/main1.o", "--out", "f.pl"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(box.read("f.pl").find("global_shared"), std::string::npos);
+  r = box.run({"--compdb", ".", "p3-shared.o", "--out", "f.pl"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.err.find(dir + "/p3-shared.o is not in the compilation database"), std::string::npos)
+      << r.err;
+}
+
 // An include folder the build names but never made (CMake does it) is
 // passed over with one warning for the whole database, as gcc passes over it;
 // an entry none of whose include folders exists stays an error.

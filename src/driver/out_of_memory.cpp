@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <cstring>
 #include <new>
 
 namespace Main::OutOfMemory {
@@ -18,27 +17,18 @@ thread_local const char *fileParsed = nullptr;
 std::new_handler previousHandler = nullptr;
 bool installed = false;
 
-void writeAll(int fd, const char *text) {
-  for (std::size_t left = std::strlen(text); left > 0;) {
-    ssize_t written = write(fd, text, left);
-    if (written <= 0) return;
-    text += written;
-    left -= static_cast<std::size_t>(written);
-  }
-}
-
 // Nothing here allocates: the heap is what failed.
 [[noreturn]] void outOfMemory() {
   OutputFiles::removeTemporaries();
-  writeAll(2, "\nError: out of memory while ");
+  OutputFiles::writeAll(2, "\nError: out of memory while ");
   if (fileParsed) {
-    writeAll(2, "parsing ");
-    writeAll(2, fileParsed);
+    OutputFiles::writeAll(2, "parsing ");
+    OutputFiles::writeAll(2, fileParsed);
   } else {
-    writeAll(2, stage.load());
+    OutputFiles::writeAll(2, stage.load());
   }
-  writeAll(2, "\n");
-  writeAll(1, "Uncaught exception: Out_of_memory\n");
+  OutputFiles::writeAll(2, "\n");
+  OutputFiles::writeAll(1, "Uncaught exception: Out_of_memory\n");
   _exit(2);
 }
 

@@ -304,6 +304,15 @@ void dropAll() {
     drop(id);
 }
 
+void writeAll(int fd, const char *text) noexcept {
+  for (std::size_t left = std::strlen(text); left > 0;) {
+    ssize_t written = write(fd, text, left);
+    if (written <= 0) return;
+    text += written;
+    left -= static_cast<std::size_t>(written);
+  }
+}
+
 void removeTemporaries() noexcept {
   for (int id = 0; id < capacity; ++id)
     if (temporaryPending[id].exchange(false, std::memory_order_acquire)) unlink(temporaryNames[id]);

@@ -58,6 +58,10 @@ void commitAll(const std::vector<int> &ids = {});
 // Drops every prepared output.
 void dropAll();
 
+// Writes all of `text` to `fd` with write(2) alone: safe in a signal
+// handler, and when the heap is exhausted.
+void writeAll(int fd, const char *text) noexcept;
+
 // Removes every temporary now; safe inside a signal handler.
 void removeTemporaries() noexcept;
 

@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <cstdint>
-#include <cstring>
 #include <memory>
 #include <mutex>
 
@@ -37,22 +36,13 @@ thread_local AlternateStack alternate;
 // jump over it, so a margin around the low end counts as well.
 constexpr std::uintptr_t margin = std::uintptr_t{1} << 20;
 
-void writeAll(int fd, const char *text) {
-  for (size_t left = std::strlen(text); left > 0;) {
-    ssize_t written = write(fd, text, left);
-    if (written <= 0) return;
-    text += written;
-    left -= static_cast<size_t>(written);
-  }
-}
-
 void onFault(int signal, siginfo_t *info, void *) {
   // Whatever happens next, no half-written output is left behind.
   OutputFiles::removeTemporaries();
   auto address = reinterpret_cast<std::uintptr_t>(info->si_addr);
   if (stackLow != 0 && address + margin >= stackLow && address < stackLow + margin) {
-    writeAll(2, "Error: the input nests too deeply: out of stack space\n");
-    writeAll(1, "Uncaught exception: Stack_overflow\n");
+    OutputFiles::writeAll(2, "Error: the input nests too deeply: out of stack space\n");
+    OutputFiles::writeAll(1, "Uncaught exception: Stack_overflow\n");
     _exit(2);
   }
   // Not an overflow: let the fault happen again with the action that was

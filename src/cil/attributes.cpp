@@ -32,6 +32,13 @@ bool hasAttribute(std::string_view name, const Attributes &list) {
   return findAttribute(name, list) != nullptr;
 }
 
+const std::string &linkName(const Varinfo *v) {
+  const Attribute *label = findAttribute("asm", v->vattr);
+  if (label && label->params.size() == 1 && label->params[0]->kind == AttrParam::AStr)
+    return label->params[0]->text;
+  return v->vname;
+}
+
 const Attribute *findAttribute(std::string_view name, const Attributes &list) {
   for (const Attribute &attr : list)
     if (attr.name == name) return &attr;

@@ -65,6 +65,9 @@ Attributes dropAttribute(std::string_view name, const Attributes &list);
 // The first attribute of that name, or null.
 const Attribute *findAttribute(std::string_view name, const Attributes &list);
 Attributes dropAttributes(const std::vector<std::string_view> &names, const Attributes &list);
+// The name the linker sees for a global: its `asm("label")` when it has one
+// (glibc's redirections), else its C name.
+const std::string &linkName(const Varinfo *v);
 // The attributes of a type (its own, not those behind a typedef).
 const Attributes &typeAttrs(const Type *t);
 // The type with attrs added (t itself when attrs is empty) / with the named

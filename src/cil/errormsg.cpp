@@ -12,6 +12,7 @@
 namespace Errormsg {
 
 constinit thread_local bool hadErrors = false;
+constinit thread_local std::string_view readingInput;
 bool verboseFlag = false;
 bool warnFlag = false;
 bool debugFlag = false;
@@ -105,29 +106,44 @@ namespace {
 std::string here() {
   return d_loc(currentLoc) + ": ";
 }
+
+// An error placed in a header names the input whose reading met it: with
+// several inputs, a header's line alone does not say which one failed.
+std::string inputOf(const Location &loc) {
+  std::string_view input = Errormsg::readingInput;
+  if (input.empty() || loc.file.empty() || loc.file == input) return {};
+  return " (while reading " + std::string(input) + ")";
+}
+
+std::string withInput(const std::string &msg, const Location &loc) {
+  std::string note = inputOf(loc);
+  if (note.empty()) return msg;
+  size_t end = msg.find_last_not_of('\n') + 1;
+  return msg.substr(0, end) + note + msg.substr(end);
+}
 } // namespace
 
 void bug(const std::string &msg) {
   Errormsg::hadErrors = true;
-  Errormsg::report(here() + "Bug: " + msg, true);
+  Errormsg::report(here() + "Bug: " + withInput(msg, currentLoc), true);
   throw Errormsg::Error();
 }
 
 void error(const std::string &msg) {
   Errormsg::hadErrors = true;
-  Errormsg::report(here() + "Error: " + msg, false);
+  Errormsg::report(here() + "Error: " + withInput(msg, currentLoc), false);
   throw Errormsg::Error();
 }
 
 void unimp(const std::string &msg) {
   Errormsg::hadErrors = true;
-  Errormsg::report(here() + "Unimplemented: " + msg, false);
+  Errormsg::report(here() + "Unimplemented: " + withInput(msg, currentLoc), false);
   throw Errormsg::Error();
 }
 
 void errorLoc(const Location &loc, const std::string &msg) {
   Errormsg::hadErrors = true;
-  Errormsg::report(d_loc(loc) + ": Error: " + msg, true);
+  Errormsg::report(d_loc(loc) + ": Error: " + withInput(msg, loc), true);
   throw Errormsg::Error();
 }
 

@@ -9,6 +9,7 @@
 #include <exception>
 #include <functional>
 #include <string>
+#include <string_view>
 
 namespace Errormsg {
 
@@ -20,6 +21,9 @@ struct Error : std::exception {
 
 // Whether an error was reported; each thread has its own.
 extern constinit thread_local bool hadErrors;
+// The input file this thread is parsing and converting ("" outside the front
+// end): errors placed in other files name it.
+extern constinit thread_local std::string_view readingInput;
 // Process-wide settings.
 extern bool verboseFlag;
 extern bool warnFlag; // warn-all

@@ -224,6 +224,8 @@ struct Varinfo {
   // A temporary the front end made itself (the only variables the
   // cast-collapsing peephole may rewrite).
   bool isTemp = false;
+  // A function of a system header kept without its body: why (else null).
+  const std::string *bodyGivenUp = nullptr;
 };
 
 // ---------------------------------------------------------------- expressions

@@ -52,6 +52,10 @@ Frontc::ConvertedFile convertOneFile(const std::string &fileName) {
   logStage("Parsing " + fileName + "\n");
   OutOfMemory::ParsingFile parsing(fileName);
   Frontc::ConvertedFile converted;
+  Errormsg::readingInput = fileName;
+  struct Done {
+    ~Done() { Errormsg::readingInput = {}; }
+  } done;
   {
     // The file's Clang state goes with the step, once it has converted.
     auto convert = Frontc::parseApart(fileName);
@@ -120,7 +124,10 @@ void main(const std::vector<std::string> &args) {
                      const std::function<void(std::size_t)> &then) {
       runInOrder(count, jobs, work, then);
     };
-  if (doMerge && inputFiles.size() > 1) merging.emplace("merged", std::move(inOrder));
+  if (doMerge && inputFiles.size() > 1)
+    merging.emplace("merged", std::move(inOrder),
+                    compilationDatabase.empty() ? Mergecil::SecondDefinitions::KeepBoth
+                                                : Mergecil::SecondDefinitions::Refuse);
   std::size_t taken = 0;
   Stats::time("parsing", [&] {
     parseInParallel(inputFiles, jobs, convertOneFile,

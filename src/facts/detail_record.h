@@ -99,5 +99,9 @@ inline void lval(const Ast::Expr *e, const cil::Lval *from) {
 }
 void beginGlobal();
 void gaveUp(const cil::Global *g);
+// A function the front end kept without its body, and why.
+inline void bodyGivenUp(const cil::Global *g, const std::string &why) {
+  if (Record *r = recorder()) r->gaveUp.push_back({g, why});
+}
 
 } // namespace Detail

@@ -196,6 +196,9 @@ public:
   Converted convertCall(const clang::CallExpr *call, const Action &action);
   Converted convertVAArg(const clang::VAArgExpr *va, const Action &action);
   Converted convertAtomic(const clang::AtomicExpr *atomic, const Action &action);
+  // ------------------------------------------------------------ exprs_vector_builtins.cpp
+  Converted convertShuffleVector(const clang::ShuffleVectorExpr *shuffle, const Action &action);
+  Converted convertConvertVector(const clang::ConvertVectorExpr *convert, const Action &action);
   // The call instruction of a converted call, with its result where the
   // action wants it: nowhere, the assigned lvalue, or a new temporary.
   Converted placeCall(Chunk chunk, const cil::Exp *fn, std::vector<const cil::Exp *> args,

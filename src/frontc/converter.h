@@ -85,6 +85,13 @@ private:
   bool scopeOpen_ = false;
 };
 
+// Raised by `unsupported` while a system header's function body may be given
+// up: the body is dropped and the function kept as a declaration.
+struct UnrepresentableBody {
+  cil::Location where;
+  std::string message;
+};
+
 // Per-function state, alive while one definition is converted.
 struct FunctionContext {
   cil::Fundec *fundec = nullptr;
@@ -273,6 +280,13 @@ public:
 
   // ---------------------------------------------------------------- functions.cpp
   void convertFunctionDefinition(const clang::FunctionDecl *fd);
+  // ---------------------------------------------------------------- system_bodies.cpp
+  // A definition in a system header whose body the model cannot hold is kept
+  // as a declaration, with a warning; the body is noted as given up.
+  void convertSystemFunctionDefinition(const clang::FunctionDecl *fd);
+  // While set, `unsupported` gives up the body being converted instead of
+  // reporting an error.
+  bool givingUpBody = false;
   // Starts and ends the name scope of a function.
   void beginFunction(FunctionContext &fc);
   void endFunction(FunctionContext &fc);

@@ -68,6 +68,7 @@ cil::Location Converter::presumedLocation(clang::SourceLocation loc) {
 
 void Converter::unsupported(clang::SourceLocation loc, const std::string &what) {
   cil::Location where = loc.isValid() ? location(loc) : cil::currentLoc;
+  if (givingUpBody) throw UnrepresentableBody{where, "Cannot represent " + what};
   cil::errorLoc(where, "Cannot represent " + what);
 }
 
@@ -129,9 +130,12 @@ void Converter::convertTopLevelDecl(clang::Decl *d) {
   if (auto *vd = llvm::dyn_cast<clang::VarDecl>(d)) {
     convertGlobalVar(vd);
   } else if (auto *fd = llvm::dyn_cast<clang::FunctionDecl>(d)) {
-    if (fd->doesThisDeclarationHaveABody())
-      convertFunctionDefinition(fd);
-    else
+    if (fd->doesThisDeclarationHaveABody()) {
+      if (sm.isInSystemHeader(fd->getLocation()))
+        convertSystemFunctionDefinition(fd);
+      else
+        convertFunctionDefinition(fd);
+    } else
       convertPrototype(fd);
   } else if (auto *td = llvm::dyn_cast<clang::TypedefNameDecl>(d)) {
     convertTypedef(td);

@@ -202,6 +202,10 @@ Converted BodyConverter::convertExp(const clang::Expr *expr, const Action &actio
     return convertCompoundLiteral(llvm::cast<clang::CompoundLiteralExpr>(e), action);
   case clang::Stmt::AtomicExprClass:
     return convertAtomic(llvm::cast<clang::AtomicExpr>(e), action);
+  case clang::Stmt::ShuffleVectorExprClass:
+    return convertShuffleVector(llvm::cast<clang::ShuffleVectorExpr>(e), action);
+  case clang::Stmt::ConvertVectorExprClass:
+    return convertConvertVector(llvm::cast<clang::ConvertVectorExpr>(e), action);
   case clang::Stmt::VAArgExprClass:
     return convertVAArg(llvm::cast<clang::VAArgExpr>(e), action);
   case clang::Stmt::AddrLabelExprClass:

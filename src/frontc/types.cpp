@@ -685,6 +685,24 @@ Converter::DeclAttrs Converter::declAttributes(const clang::Decl *d) {
         at.params.push_back(intParam(as->getNumElemsParam().getSourceIndex()));
       break;
     }
+    case clang::attr::Target: {
+      // Functions of the intrinsics headers are compiled for the instruction
+      // sets they name; without it GCC neither knows their built-ins nor
+      // passes their vectors in the same registers. Clang's `evex512`
+      // switches are its own.
+      std::string features;
+      llvm::SmallVector<llvm::StringRef, 4> parts;
+      llvm::cast<clang::TargetAttr>(a)->getFeaturesStr().split(parts, ',');
+      for (llvm::StringRef part : parts) {
+        llvm::StringRef f = part.trim();
+        if (f.empty() || f == "evex512" || f == "no-evex512") continue;
+        if (!features.empty()) features += ',';
+        features += f.str();
+      }
+      if (features.empty()) continue;
+      at = attr("target", {strParam(features)});
+      break;
+    }
     case clang::attr::AllocAlign:
       at = attr("alloc_align",
                 {intParam(llvm::cast<clang::AllocAlignAttr>(a)->getParamIndex().getSourceIndex())});

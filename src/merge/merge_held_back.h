@@ -16,8 +16,9 @@ namespace Mergecil {
 
 class HeldBackMerge {
 public:
-  explicit HeldBackMerge(std::string newName, InOrder inOrder = {})
-      : merge_(std::move(newName), std::move(inOrder)) {}
+  explicit HeldBackMerge(std::string newName, InOrder inOrder = {},
+                         SecondDefinitions second = SecondDefinitions::KeepBoth)
+      : merge_(std::move(newName), std::move(inOrder), second) {}
 
   // Leaves the reporter's state (location, errors) as the parse left it.
   void add(std::unique_ptr<cil::File> file);

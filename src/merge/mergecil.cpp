@@ -100,8 +100,8 @@ private:
 
 class Merger {
 public:
-  Merger(std::string newName, InOrder inOrder)
-      : result_(std::make_unique<File>()), inOrder_(std::move(inOrder)) {
+  Merger(std::string newName, InOrder inOrder, SecondDefinitions second)
+      : result_(std::make_unique<File>()), inOrder_(std::move(inOrder)), second_(second) {
     result_->fileName = std::move(newName);
   }
 
@@ -236,13 +236,26 @@ private:
     if (vi->vstorage == Storage::Static) return;
     // A later declaration of a variable already seen in this file.
     if (varNodes_.contains(vi)) return;
+    // Globals are one when the linker sees one name: declarations redirected
+    // to other symbols (glibc's `__asm__("__xpg_strerror_r")`) are other
+    // globals, though C names them alike. The later one is set apart.
+    const std::string link = linkName(vi);
+    if (!externals_.contains(link)) {
+      auto [owner, firstOwner] = linkOfCName_.try_emplace(vi->vname, link);
+      if (!firstOwner && owner->second != link) {
+        // The new name is C's only: the symbol stays the one the file meant.
+        if (!hasAttribute("asm", vi->vattr))
+          addAttribute(vi->vattr, mkAttr("asm", {mkAStr(arena(), link)}));
+        vi->vname = freshOrdinary(vi->vname);
+      }
+    }
     varNames_.registerName(vi->vname);
     ordinary_.insert(vi->vname);
     // Every declaration counts as defined here: the earliest one represents
     // the class, so that the declarations earlier files use stay in place.
     Node *node = newNode(vi->vname, fileIndex, index, vi, true);
     varNodes_.insert(vi, node);
-    auto [it, first] = externals_.try_emplace(vi->vname, node);
+    auto [it, first] = externals_.try_emplace(link, node);
     if (first) return;
     Node *oldRep = classes_.find(it->second);
     Varinfo *old = static_cast<Varinfo *>(oldRep->data);
@@ -709,6 +722,7 @@ private:
   };
 
   void pass2(File &file) {
+    emittingFile_ = &file;
     Redirect redirect(*this, arena(), &inlineRedirect_);
     Moves moves(*this, &inlineRedirect_);
     UnchangedCheck check(moves);
@@ -805,6 +819,7 @@ private:
 
   // What pass2 does after its check and visit, in input order.
   void take(File &file, Rewritten &in) {
+    emittingFile_ = &file;
     // The rewrite reports nothing but its failure.
     in.transcript.replay();
     fileStart_ = otherStream_.size();
@@ -954,10 +969,15 @@ private:
     }
     declared_.insert(rep->vname);
     auto [it, first] = definitions_.try_emplace(rep->vname, g);
+    if (first || (!it->second->init && g->init)) definedInFile_[rep->vname] = emittingFile_;
     if (!first) {
       // A tentative definition next to another definition of the same
       // variable is only a declaration: drop it, or keep the initialised
       // one, without a warning.
+      if (second_ == SecondDefinitions::Refuse && g->init && it->second->init)
+        refuseSecondDefinition(
+            "variable", rep,
+            FirstDefinition{0, it->second->loc, it->second, definedInFile_[rep->vname]});
       if (!g->init || looseInitEqual(it->second->init, g->init)) return;
       if (it->second->init)
         warn("global var " + rep->vname + " at " + d_loc(g->loc) +
@@ -997,14 +1017,36 @@ private:
       return;
     }
     long long sum = functionChecksum(fd);
-    auto [it, first] = functionSums_.try_emplace(rep->vname, std::make_pair(sum, g->loc));
+    auto [it, first] =
+        functionSums_.try_emplace(rep->vname, FirstDefinition{sum, g->loc, g, emittingFile_});
     if (!first) {
-      if (it->second.first == sum) return;
+      const FirstDefinition &kept = it->second;
+      if (second_ == SecondDefinitions::Refuse) refuseSecondDefinition("function", rep, kept);
+      // Equal checksums do not make equal functions (`x + 1`, `x + 2`):
+      // only an identical copy goes.
+      if (kept.sum == sum && inlineKey(kept.global->fundec) == inlineKey(fd)) return;
       warn("def'n of func " + rep->vname + " at " + d_loc(g->loc) + " (sum " + std::to_string(sum) +
-           ") conflicts with the one at " + d_loc(it->second.second) + " (sum " +
-           std::to_string(it->second.first) + "); keeping both");
+           ") conflicts with the one at " + d_loc(kept.loc) + " (sum " + std::to_string(kept.sum) +
+           "); keeping both");
     }
     emitOther(g);
+  }
+
+  struct FirstDefinition {
+    long long sum;
+    Location loc;
+    Global *global;
+    const File *file;
+  };
+
+  [[noreturn]] void refuseSecondDefinition(const char *what, const Varinfo *v,
+                                           const FirstDefinition &kept) {
+    std::string before = kept.file ? kept.file->fileName : d_loc(kept.loc);
+    std::string now = emittingFile_ ? emittingFile_->fileName : d_loc(currentLoc);
+    error("the " + std::string(what) + " " + v->vname + " is defined in " + before + " (" +
+          d_loc(kept.loc) + ") and again in " + now +
+          ": the linker takes one definition per program, so these files may belong to "
+          "different programs. Name the files or objects of one program after --compdb.");
   }
 
   void restoreFormalNames(Fundec *fd, const std::vector<std::string> &names) {
@@ -1137,7 +1179,10 @@ private:
   Classes classes_;
 
   PointerMap<Varinfo, Node *> varNodes_;
+  // Global classes by link name.
   std::unordered_map<std::string, Node *> externals_;
+  // The link name of the first external global of each C name.
+  std::unordered_map<std::string, std::string> linkOfCName_;
   PointerMap<Compinfo, Node *> compNodes_;
   PointerMap<Enuminfo, Node *> enumNodes_;
   PointerMap<Typeinfo, Node *> typedefNodes_;
@@ -1148,7 +1193,12 @@ private:
   std::unordered_set<Varinfo *> renamedStatics_;
   std::unordered_set<std::string> declared_, emittedTags_;
   std::unordered_map<std::string, Global *> definitions_;
-  std::unordered_map<std::string, std::pair<long long, Location>> functionSums_;
+  std::unordered_map<std::string, FirstDefinition> functionSums_;
+  // The input file of each variable's kept definition.
+  std::unordered_map<std::string, const File *> definedInFile_;
+  // The input file whose globals are being emitted.
+  const File *emittingFile_ = nullptr;
+  SecondDefinitions second_;
   std::unordered_map<std::string, Varinfo *> inlineBodies_;
   std::unordered_map<Varinfo *, Varinfo *> inlineRedirect_;
   // Names of file-scope ordinary identifiers (variables, functions, enum
@@ -1165,12 +1215,13 @@ private:
 } // namespace
 
 struct Merge::Impl {
-  Impl(std::string newName, InOrder inOrder) : merger(std::move(newName), std::move(inOrder)) {}
+  Impl(std::string newName, InOrder inOrder, SecondDefinitions second)
+      : merger(std::move(newName), std::move(inOrder), second) {}
   Merger merger;
 };
 
-Merge::Merge(std::string newName, InOrder inOrder)
-    : impl_(std::make_unique<Impl>(std::move(newName), std::move(inOrder))) {}
+Merge::Merge(std::string newName, InOrder inOrder, SecondDefinitions second)
+    : impl_(std::make_unique<Impl>(std::move(newName), std::move(inOrder), second)) {}
 
 Merge::~Merge() = default;
 

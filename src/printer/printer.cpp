@@ -22,8 +22,10 @@ bool isHiddenBuiltin(std::string_view name) {
       "GCC_STDARG_START"};
   for (std::string_view n : names)
     if (n == name) return true;
-  // The atomic operations are type-generic: no C prototype can declare them.
-  return name.starts_with("__atomic_") || name.starts_with("__c11_atomic_");
+  // The atomic operations and the vector built-ins are type-generic: no C
+  // prototype can declare them.
+  return name.starts_with("__atomic_") || name.starts_with("__c11_atomic_") ||
+         name == "__builtin_shufflevector" || name == "__builtin_convertvector";
 }
 
 bool isUndeclaredBuiltin(const Varinfo *v) {

@@ -80,6 +80,12 @@ Doc pCall(const Instr *i) {
       return pLval(dest->lval) + " = __builtin_va_arg(" + align() + pExp(i->args[0]) + "," + brk() +
              pTypeAlone(i->args[1]->type) + unalign() + ");";
     }
+    if (name == "__builtin_convertvector" && i->args.size() == 2 &&
+        i->args[1]->kind == Exp::SizeOf) {
+      Doc dest = i->lval ? pLval(i->lval) + " = " : Doc();
+      return dest + "__builtin_convertvector(" + align() + pExp(i->args[0]) + "," + brk() +
+             pTypeAlone(i->args[1]->type) + unalign() + ");";
+    }
     if ((name == "__builtin_stdarg_start" && i->args.size() == 1) ||
         (name == "__builtin_next_arg" && i->args.empty())) {
       Doc dest = i->lval ? pLval(i->lval) + " = " : Doc();

@@ -77,6 +77,7 @@ void doGlobal(cil::Global *g) {
     switch (g->kind) {
     case cil::Global::GVarDecl:
       transGlobal(g->varinfo, true, g->loc);
+      if (g->varinfo->bodyGivenUp) Detail::bodyGivenUp(g, *g->varinfo->bodyGivenUp);
       break;
     case cil::Global::GVar:
       // The initialiser is not translated.

@@ -129,11 +129,12 @@ inline std::string joined(const std::vector<std::string> &args) {
 
 // Loads a fact file in SWI-Prolog and runs the referential check of tools/;
 // an empty string when both pass, otherwise what went wrong.
-inline std::string checkFactFile(const fs::path &factFile) {
+inline std::string checkFactFile(const fs::path &factFile, const fs::path &detailFile = {}) {
   fs::path log = factFile.string() + ".check.log";
   std::string command = "swipl --on-error=status '" + std::string(VARNEL_SOURCE_DIR) +
-                        "/tools/check_facts.pl' -- '" + factFile.string() + "' >'" + log.string() +
-                        "' 2>&1";
+                        "/tools/check_facts.pl' -- '" + factFile.string() + "'" +
+                        (detailFile.empty() ? "" : " '" + detailFile.string() + "'") + " >'" +
+                        log.string() + "' 2>&1";
   int status = std::system(command.c_str());
   std::string problems = readFile(log);
   fs::remove(log);

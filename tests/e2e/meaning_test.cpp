@@ -518,6 +518,30 @@ int main(void) {
   return 0;
 }
 )c"},
+    // The intrinsics headers: Clang's shuffle and conversion built-ins are
+    // GCC's too, and every function keeps the instruction set it is for.
+    {"sse_intrinsics", R"c(
+#include <immintrin.h>
+#include <stdio.h>
+__attribute__((target("sse2"))) int main(void) {
+  __m128 a = _mm_set_ps(4.0f, 3.0f, 2.0f, 1.0f);
+  __m128 b = _mm_set1_ps(2.5f);
+  __m128 s = _mm_shuffle_ps(a, b, _MM_SHUFFLE(0, 1, 2, 3));
+  __m128i i = _mm_cvtps_epi32(_mm_mul_ps(s, b));
+  __m128d d = _mm_cvtps_pd(a);
+  __m128i w = _mm_unpacklo_epi16(i, _mm_set1_epi16(7));
+  float out[4];
+  int n[4], m[4];
+  double e[2];
+  _mm_storeu_ps(out, s);
+  _mm_storeu_si128((__m128i *)n, i);
+  _mm_storeu_si128((__m128i *)m, w);
+  _mm_storeu_pd(e, d);
+  printf("%g %g %g %g | %d %d %d %d | %g %g | %x %x\n", out[0], out[1], out[2], out[3], n[0],
+         n[1], n[2], n[3], e[0], e[1], m[0], m[1]);
+  return 0;
+}
+)c"},
 };
 
 class Meaning : public testing::TestWithParam<Case> {};
@@ -573,6 +597,42 @@ TEST(Unrepresentable, IsRefusedByName) {
     EXPECT_EQ(r.status, 2) << source;
     EXPECT_NE(r.err.find(message), std::string::npos) << r.err;
   }
+}
+
+// A function of a system header that the model cannot hold is kept as a
+// declaration, with a warning and a gave_up fact; the same function in one of
+// the program's own headers stays an error, which names the input read.
+TEST(Unrepresentable, SystemHeaderFunctionsLoseOnlyTheirBody) {
+  const char *header = "static inline int weird(void) {\n"
+                       "  typedef float f3 __attribute__((ext_vector_type(3)));\n"
+                       "  f3 v = {1, 2, 3};\n"
+                       "  return (int)v[1];\n"
+                       "}\n"
+                       "static inline int fine(void) { return 4; }\n";
+  Sandbox box;
+  box.write("sys/h.h", header);
+  box.write("own/h.h", header);
+  box.write("p.c", "#include <h.h>\nint main(void) { return weird() + fine(); }\n");
+  RunResult r = box.run(
+      {"-isystem", "sys", "--cilout", "cil.c", "--out", "f.pl", "--detailout", "d.pl", "p.c"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.err.find("sys/h.h:2: Warning: Cannot represent vector types other than GCC's "
+                       "vector_size: the function weird of a system header is kept without its "
+                       "body"),
+            std::string::npos)
+      << r.err;
+  EXPECT_NE(box.read("cil.c").find("int weird(void) ;"), std::string::npos) << box.read("cil.c");
+  EXPECT_NE(box.read("d.pl").find("gave_up(v1, 'sys/h.h:2: Cannot represent vector types"),
+            std::string::npos)
+      << box.read("d.pl");
+  EXPECT_EQ(checkFactFile(box.path("f.pl"), box.path("d.pl")), "");
+
+  r = box.run({"-I", "own", "--out", "f.pl", "p.c"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.err.find("own/h.h:2: Error: Cannot represent vector types other than GCC's "
+                       "vector_size (while reading p.c)\n"),
+            std::string::npos)
+      << r.err;
 }
 
 } // namespace

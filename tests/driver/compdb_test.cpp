@@ -379,6 +379,43 @@ TEST(CompilationDatabase, OtherLanguagesAreSkipped) {
   EXPECT_EQ(checkFactFile(box.path("f.pl")), "");
 }
 
+// A database may hold several programs; two definitions of one function or
+// variable cannot be one, and the error says which files and what to do.
+TEST(CompilationDatabase, TwoDefinitionsOfOneNameAreAnError) {
+  const std::pair<const char *, const char *> cases[] = {
+      {"int h(int x) { return x + 1; }\nint main(void) { return h(1); }\n",
+       "the function h is defined in DIR/a.c (DIR/a.c:2) and again in DIR/b.c"},
+      {"int shared = 1;\n", "the variable shared is defined in DIR/a.c (DIR/a.c:1) and again in "
+                            "DIR/b.c"},
+  };
+  for (const auto &[second, message] : cases) {
+    Sandbox box;
+    const std::string dir = box.dir().string();
+    box.write("a.c",
+              "int shared = 2;\nint h(int x) { return x + 2; }\nint main(void) { return 0; }\n");
+    box.write("b.c", second);
+    box.write("compile_commands.json", "[{\"directory\": \"" + dir +
+                                           "\", \"file\": \"a.c\", \"command\": \"cc -c a.c\"},\n"
+                                           " {\"directory\": \"" +
+                                           dir +
+                                           "\", \"file\": \"b.c\", \"command\": \"cc -c b.c\"}]\n");
+    RunResult r = box.run({"--compdb", "compile_commands.json", "--out", "f.pl"});
+    EXPECT_EQ(r.status, 2) << r.err;
+    std::string expected = message;
+    for (std::size_t at; (at = expected.find("DIR")) != std::string::npos;)
+      expected.replace(at, 3, dir);
+    EXPECT_NE(r.err.find(expected), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("these files may belong to different programs. Name the files or "
+                         "objects of one program after --compdb."),
+              std::string::npos)
+        << r.err;
+    EXPECT_FALSE(fs::exists(box.path("f.pl")));
+    // One program of the two: its files named after the database.
+    r = box.run({"--compdb", "compile_commands.json", "--out", "f.pl", "a.c"});
+    EXPECT_EQ(r.status, 0) << r.err;
+  }
+}
+
 TEST(Version, NamesTheProgramAndClang) {
   Sandbox box;
   RunResult r = box.run({"--version", "--bogus"});

@@ -309,6 +309,35 @@ TEST_F(MergeTest, IncompatibleDeclarationsStopTheMerge) {
   }
 }
 
+// Two definitions of one external function: a copy identical to the first
+// goes, one that differs stays beside it with a warning, though both have the
+// same checksum. Under --compdb (the linker's rule) either is an error.
+TEST_F(MergeTest, SecondDefinitionIsDroppedOnlyWhenIdentical) {
+  struct Case {
+    const char *name, *second;
+    int definitions;
+  };
+  const Case cases[] = {
+      {"identical", "int h(int x) { return x + 1; }\n", 1},
+      {"same_checksum", "int h(int x) { return x + 2; }\n", 2},
+  };
+  for (const Case &c : cases) {
+    auto files = parse(sources(c.name, {"int h(int x) { return x + 1; }\n", c.second}));
+    auto merged = Mergecil::merge(files, "merged");
+    int definitions = 0;
+    for (const Global *g : merged->globals)
+      if (g->kind == Global::GFun && g->fundec->svar->vname == "h") ++definitions;
+    EXPECT_EQ(definitions, c.definitions) << c.name << "\n" << print(*merged);
+
+    auto again = parse(sources(c.name, {"int h(int x) { return x + 1; }\n", c.second}));
+    Mergecil::Merge refusing("merged", {}, Mergecil::SecondDefinitions::Refuse);
+    for (auto &file : again)
+      refusing.add(std::move(file));
+    EXPECT_THROW(refusing.finish(), Errormsg::Error) << c.name;
+    Errormsg::hadErrors = false;
+  }
+}
+
 TEST_F(MergeTest, CompatibleDeclarationsTakeTheDefinitionsType) {
   auto merged = merge(sources("combine", {
                                              "extern int t[];\n"

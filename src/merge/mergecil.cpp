@@ -236,11 +236,14 @@ private:
     if (vi->vstorage == Storage::Static) return;
     // A later declaration of a variable already seen in this file.
     if (varNodes_.contains(vi)) return;
-    // Globals are one when the linker sees one name: declarations redirected
-    // to other symbols (glibc's `__asm__("__xpg_strerror_r")`) are other
-    // globals, though C names them alike. The later one is set apart.
+    // Declarations redirected to other symbols (glibc's
+    // `__asm__("__xpg_strerror_r")`) are other globals, though C names them
+    // alike: the later one is set apart. Different C names stay different
+    // globals even for one symbol (`stat` and `stat64` under
+    // _FILE_OFFSET_BITS=64), as their types are C's own.
     const std::string link = linkName(vi);
-    if (!externals_.contains(link)) {
+    const std::string key = link == vi->vname ? link : vi->vname + '\n' + link;
+    if (!externals_.contains(key)) {
       auto [owner, firstOwner] = linkOfCName_.try_emplace(vi->vname, link);
       if (!firstOwner && owner->second != link) {
         // The new name is C's only: the symbol stays the one the file meant.
@@ -255,7 +258,7 @@ private:
     // the class, so that the declarations earlier files use stay in place.
     Node *node = newNode(vi->vname, fileIndex, index, vi, true);
     varNodes_.insert(vi, node);
-    auto [it, first] = externals_.try_emplace(link, node);
+    auto [it, first] = externals_.try_emplace(key, node);
     if (first) return;
     Node *oldRep = classes_.find(it->second);
     Varinfo *old = static_cast<Varinfo *>(oldRep->data);
@@ -1179,7 +1182,7 @@ private:
   Classes classes_;
 
   PointerMap<Varinfo, Node *> varNodes_;
-  // Global classes by link name.
+  // Global classes by C name and link name.
   std::unordered_map<std::string, Node *> externals_;
   // The link name of the first external global of each C name.
   std::unordered_map<std::string, std::string> linkOfCName_;

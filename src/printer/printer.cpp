@@ -32,6 +32,13 @@ bool isUndeclaredBuiltin(const Varinfo *v) {
   // GCC takes these for ordinary functions, which nothing defines, once
   // they are declared, even rightly.
   if (v->vname == "__builtin_setjmp" || v->vname == "__builtin_longjmp") return true;
+  // A type-generic built-in (`__builtin_isnan`) has no prototype: `int ()`
+  // would declare another function, which Clang refuses and GCC takes as
+  // a built-in of another type.
+  if (v->vname.starts_with("__builtin_")) {
+    const Type *t = unrollType(v->vtype);
+    if (t->kind == Type::TFun && !t->params) return true;
+  }
   // Called without a declaration: GCC's own built-ins only link undeclared.
   if (!hasAttribute("missingproto", v->vtype->attrs)) return false;
   return v->vname == "alloca" ||
@@ -188,6 +195,10 @@ Doc pGlobal(const Global *g) {
       return pLineDirective(g->loc) + "__asm {" + text(g->text) + "};" + line();
     return pLineDirective(g->loc) + "__asm__(\"" + text(escapeString(g->text)) + "\");" + line();
   case Global::GPragma: {
+    // `#pragma GCC dependency "file"` only compares two files' dates, and
+    // names the file from the original's folder: printed elsewhere it would
+    // stop the compiler. It is left out.
+    if (g->pragma.name.starts_with("GCC dependency")) return Doc();
     Doc dir = pLineDirective(g->loc);
     return dir + pPragma(g) + line();
   }

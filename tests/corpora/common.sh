@@ -71,6 +71,12 @@ merge() {
     echo "FAIL: varnel reported errors" >&2
     exit 1
   fi
+  # The merged program is C that varnel itself reads again.
+  "$varnel" --out "$out.again.pl" "$out" >"$work/again.log" 2>&1 || {
+    cat "$work/again.log" >&2
+    echo "FAIL: varnel could not read its merged program $out again" >&2
+    exit 1
+  }
 }
 
 # usage: build NAME GCC-ARGS...  -- builds $work/NAME with gcc -m32

@@ -226,7 +226,7 @@ TEST(AdversarialRuns, ExitStatusAndFilesAfterwards) {
        2,
        {{"old.pl", Same}},
        "Cannot represent vector types other than GCC's vector_size"},
-      {"SSE header", {"--out", "old.pl", "sse.c"}, 2, {{"old.pl", Same}}, "Cannot represent"},
+      {"SSE header converts", {"--out", "old.pl", "sse.c"}, 0, {{"old.pl", New, "fn_main"}}},
       {"case range too large",
        {"--out", "old.pl", "range.c"},
        2,

@@ -48,6 +48,27 @@ TEST(PrintedC, FileNamesInLineDirectivesAreEscaped) {
   }
 }
 
+// The merged program reads back and builds: a type-generic built-in has no
+// declaration a compiler takes, and a dependency pragma names its file from
+// the original's folder.
+TEST(PrintedC, MergedProgramReadsBackAndBuilds) {
+  Sandbox box;
+  box.write("src/x.decls", "\n");
+  box.write("src/a.c", "#pragma GCC dependency \"x.decls\"\n#include <math.h>\n"
+                       "int nan_or_inf(double d) { return __builtin_isnan(d) * 2 + "
+                       "__builtin_isinf_sign(d); }\n");
+  box.write("src/b.c", "#include <stdio.h>\nint nan_or_inf(double d);\n"
+                       "int main(void) { printf(\"%d %d %d\\n\", nan_or_inf(0.0 / 0.0), "
+                       "nan_or_inf(-1.0 / 0.0), nan_or_inf(1.0)); return 0; }\n");
+  RunResult r = box.run({"--mergedout", "merged.c", "src/a.c", "src/b.c"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  RunResult again = box.run({"--out", "again.pl", "merged.c"});
+  EXPECT_EQ(again.status, 0) << again.err << box.read("merged.c");
+  std::string exe = box.path("merged.exe").string();
+  EXPECT_EQ(varnel_test::buildAndRun(exe, {box.path("merged.c").string()}), "2 -1 0\nexit 0\n")
+      << box.read("merged.c");
+}
+
 // Function and variable names joined by "_" can meet; the later variable
 // gets a suffix, and each variable keeps its own name in the facts.
 TEST(FactNames, LocalsWhoseJoinedNamesMeet) {

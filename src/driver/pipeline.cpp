@@ -11,12 +11,12 @@
 #include "driver/outputs.h"
 #include "driver/parallel_parse.h"
 #include "driver/project_inputs.h"
-#include "facts/detail_record.h"
 #include "frontc/frontc.h"
 #include "merge/merge_held_back.h"
 #include "passes/check.h"
 #include "passes/rmtmps.h"
 #include "printer/printer.h"
+#include "translate/detail_recorder.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -76,16 +76,17 @@ void main(const std::vector<std::string> &args) {
   resetOutputs();
   Frontc::forgetFilesRead();
   OutOfMemory::setStage("reading the command line");
-  Detail::stopRecording();
   Frontc::options = Frontc::Options{};
   const std::vector<OptionEntry> table = buildOptionTable();
   Stats::reset();
   readCommandLine(table, args, recordFile, usageLine);
   takeInputsFromDatabase();
   acceptOutputs();
+  // What the detail file needs is noted from the parse on.
+  std::unique_ptr<CilToAst::DetailRecorder> recorder;
   if (detailOutput.stream) {
     if (!doVarnel) Errormsg::error("--detailout needs the translation to AST, which is off\n");
-    Detail::startRecording();
+    recorder = std::make_unique<CilToAst::DetailRecorder>();
   }
 
   cil::initCIL();
@@ -126,7 +127,7 @@ void main(const std::vector<std::string> &args) {
     parseInParallel(inputFiles, jobs, convertOneFile,
                     [&](Frontc::ConvertedFile converted, const std::string &name) {
                       std::unique_ptr<cil::File> file = acceptFile(std::move(converted));
-                      Detail::noteDefinitions(*file, name);
+                      if (recorder) recorder->noteDefinitions(*file, name);
                       ++taken;
                       if (merging)
                         Stats::time("merge", [&] { merging->add(std::move(file)); });
@@ -170,7 +171,7 @@ void main(const std::vector<std::string> &args) {
   if (mergerOutput.stream) printCil(mergerOutput, *program);
   if (Errormsg::hadErrors) Errormsg::error("We had errors during removal of unused temporaries\n");
 
-  runBackEndStages(std::move(program));
+  runBackEndStages(std::move(program), recorder.get());
 }
 
 } // namespace Main

@@ -24,12 +24,17 @@ struct Translated {
   Ast::Module &module;
 };
 
+class DetailRecorder;
+
 // Translates every global of `file`, then its init function. The Module lives
 // until the process ends; `file` is changed in place by prepareCFG and the
 // compaction of the translated bodies. `afterEachGlobal`, when given, sees the
 // Module after each global (the fact file's writer starts on what is there).
+// `recorder`, when given, is told where each record comes from (for the
+// detail file) and hears the reports made meanwhile.
 Translated doFile(cil::File &file,
-                  const std::function<void(const Ast::Module &)> &afterEachGlobal = {});
+                  const std::function<void(const Ast::Module &)> &afterEachGlobal = {},
+                  DetailRecorder *recorder = nullptr);
 
 // Translates one global; a failure gives the global up (hadErrors is set) and
 // is not passed on.

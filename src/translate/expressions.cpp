@@ -4,9 +4,9 @@
 #include "translate/state.h"
 
 #include "cil/cil.h"
-#include "facts/detail_record.h"
 #include "facts/escape.h"
 #include "printer/printer.h"
+#include "translate/detail_recorder.h"
 
 namespace CilToAst {
 
@@ -93,7 +93,7 @@ const Ast::Expr *transExp(const cil::Exp *e) {
   try {
     const cil::Exp *x = dropCasts(e);
     const Ast::Expr *result = buildExpr(e, x);
-    Detail::expr(result, x);
+    if (DetailRecorder *rec = detail()) rec->expr(result, x);
     // Under e itself, casts included: (long)x and x share one Expr.
     st.exprMemo.insert(e, result, hash);
     return result;
@@ -133,7 +133,7 @@ const Ast::Expr *transLval(const cil::Lval *lv) {
     result = placeExpr(Ast::DerefExpr{pointer, transOffset(lv->offset)});
   }
   st.lvalMemo.insert(lv, result, hash);
-  Detail::lval(result, lv);
+  if (DetailRecorder *rec = detail()) rec->lval(result, lv);
   return result;
 }
 

@@ -5,8 +5,8 @@
 
 #include "cil/cil.h"
 #include "cil/settings.h"
-#include "facts/detail_record.h"
 #include "passes/cfg.h"
+#include "translate/detail_recorder.h"
 
 namespace CilToAst {
 
@@ -55,12 +55,29 @@ public:
   LocalScope &operator=(const LocalScope &) = delete;
 };
 
+// Hands the recorder to the translator, and makes it hear the reports, for
+// the extent of one file's translation.
+class RecorderInPlace {
+public:
+  explicit RecorderInPlace(DetailRecorder *recorder) {
+    state().detail = recorder;
+    if (recorder) Errormsg::reportObserver = recorder;
+  }
+  ~RecorderInPlace() {
+    if (state().detail) Errormsg::reportObserver = nullptr;
+    state().detail = nullptr;
+  }
+  RecorderInPlace(const RecorderInPlace &) = delete;
+  RecorderInPlace &operator=(const RecorderInPlace &) = delete;
+};
+
 } // namespace
 
-Translated doFile(cil::File &file,
-                  const std::function<void(const Ast::Module &)> &afterEachGlobal) {
+Translated doFile(cil::File &file, const std::function<void(const Ast::Module &)> &afterEachGlobal,
+                  DetailRecorder *recorder) {
   Ast::Module &module = beginModule();
   state().fileArena = file.arena.get();
+  RecorderInPlace recording(recorder);
   trace("Transforming file\n");
   // The init function comes last, after every global.
   cil::iterGlobals(file, [&](cil::Global *g) {
@@ -72,7 +89,7 @@ Translated doFile(cil::File &file,
 }
 
 void doGlobal(cil::Global *g) {
-  Detail::beginGlobal();
+  if (DetailRecorder *rec = detail()) rec->beginGlobal();
   try {
     switch (g->kind) {
     case cil::Global::GVarDecl:
@@ -91,7 +108,7 @@ void doGlobal(cil::Global *g) {
   } catch (...) {
     // Reported by the steps that failed; the next global goes on.
     Errormsg::hadErrors = true;
-    Detail::gaveUp(g);
+    if (DetailRecorder *rec = detail()) rec->gaveUp(g);
   }
 }
 
@@ -101,7 +118,7 @@ const Ast::Var *transGlobal(cil::Varinfo *v, bool isDecl, const cil::Location &l
     trace(std::string(isDecl ? "Transforming GVarDecl(" : "Transforming GVar(") + v->vname +
           ") at " + cil::d_loc(loc) + "\n");
   const Ast::Var *var = transVarinfo(true, false, v);
-  Detail::var(var, v);
+  if (DetailRecorder *rec = detail()) rec->var(var, v);
   return var;
 }
 
@@ -114,19 +131,21 @@ Ast::Fun *transFun(cil::Fundec *d, const cil::Location &loc) {
   const bool isEntryPoint = d->svar->vname == cil::entryPointName;
   const Ast::Var *var = transVarinfo(true, true, d->svar);
   Ast::Fun *fun = st.currentModule->funs.append(Ast::make_fun(var->name));
-  Detail::var(var, d->svar);
-  Detail::fun(fun, d, loc);
+  if (DetailRecorder *rec = detail()) {
+    rec->var(var, d->svar);
+    rec->fun(fun, d, loc);
+  }
 
   LocalScope locals;
   cil::prepareCFG(st.fileArena ? *st.fileArena : programNodesOutsideAFile(), d);
   for (const cil::Varinfo *p : d->sformals) {
     fun->formals.push_back(transVarinfo(false, false, p));
-    Detail::var(fun->formals.back(), p);
+    if (DetailRecorder *rec = detail()) rec->var(fun->formals.back(), p);
   }
   // slocals as prepareCFG left it.
   for (const cil::Varinfo *x : d->slocals) {
     fun->locals.push_back(transVarinfo(false, false, x));
-    Detail::var(fun->locals.back(), x);
+    if (DetailRecorder *rec = detail()) rec->var(fun->locals.back(), x);
   }
   compactBody(*d->sbody);
   {

@@ -89,6 +89,9 @@ struct TranslationState {
   std::unique_ptr<cil::Arena> scratch = std::make_unique<cil::Arena>();
   // Where prepareCFG makes its nodes: the arena of the file being translated.
   cil::Arena *fileArena = nullptr;
+  // Told where each record comes from, while doFile translates for the
+  // detail file.
+  DetailRecorder *detail = nullptr;
 
   TranslationState();
 };
@@ -98,6 +101,10 @@ struct TranslationState {
 extern TranslationState theTranslationState;
 inline TranslationState &state() {
   return theTranslationState;
+}
+
+inline DetailRecorder *detail() {
+  return state().detail;
 }
 
 // Placing of records: each is put on its list of the current Module at once.

@@ -4,8 +4,8 @@
 #include "translate/state.h"
 
 #include "cil/cil.h"
-#include "facts/detail_record.h"
 #include "printer/printer.h"
+#include "translate/detail_recorder.h"
 
 namespace CilToAst {
 
@@ -220,7 +220,7 @@ const Ast::Stmt *transStmt(cil::Stmt *s, std::size_t hash) {
   if (tracing()) traceStmt(s);
   if (const Ast::Stmt *found = st.stmtMemo.find(s, hash)) {
     if (tracing()) traceFoundStmt(s);
-    Detail::stmtPlace(found, s);
+    if (DetailRecorder *rec = detail()) rec->stmtPlace(found, s);
     return found;
   }
   try {
@@ -232,7 +232,7 @@ const Ast::Stmt *transStmt(cil::Stmt *s, std::size_t hash) {
       if (auto landing = st.landingsUnderWay.extract(s))
         st.landings.try_emplace(result, landing.mapped());
     st.stmtMemo.insert(s, result, st.statementsSettled ? hash : stmtValueHash(s));
-    Detail::stmtPlace(result, s);
+    if (DetailRecorder *rec = detail()) rec->stmtPlace(result, s);
     return result;
   } catch (...) {
     reportStmtFailure();
@@ -278,7 +278,7 @@ const Ast::Stmt *transInstr(const cil::Instr *i) {
       const Ast::Expr *rhs = transExp(i->exp);
       const Ast::Expr *lhs = transLval(i->lval);
       const Ast::Stmt *assign = placeStmt(Ast::AssignStmt{lhs, rhs});
-      Detail::instrPlace(assign, i);
+      if (DetailRecorder *rec = detail()) rec->instrPlace(assign, i);
       return assign;
     }
     case cil::Instr::Call: {
@@ -289,7 +289,7 @@ const Ast::Stmt *transInstr(const cil::Instr *i) {
       for (const cil::Exp *arg : i->args)
         args.push_back(transExp(arg));
       const Ast::Stmt *call = placeStmt(Ast::CallStmt{result, callee, std::move(args)});
-      Detail::instrPlace(call, i);
+      if (DetailRecorder *rec = detail()) rec->instrPlace(call, i);
       return call;
     }
     case cil::Instr::Asm:

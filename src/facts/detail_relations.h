@@ -2,8 +2,9 @@
 
 // The relations of the detail file, in the order of its header: the one list
 // that the writer, tools/check_facts.pl, prolog/varnel/load.pl and the table
-// in docs/facts.md follow (tests/facts/detail_relations_test.cpp compares
-// them). A new relation is added here and where the writer prints it.
+// in docs/facts.md follow (tests/facts/contracts_test.cpp compares them). A
+// new relation is added here, to the detail model and where the translator
+// gathers and the writer prints it.
 
 #include <array>
 #include <string>

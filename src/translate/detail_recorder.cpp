@@ -4,6 +4,7 @@
 #include "translate/detail_recorder.h"
 
 #include "cil/cil.h"
+#include "cil/suffixed_names.h"
 #include "cil/vectors.h"
 #include "facts/detail_terms.h"
 #include "facts/escape.h"
@@ -47,15 +48,6 @@ void DetailRecorder::reported(Errormsg::Severity severity, const std::string &li
 }
 
 namespace {
-
-// The name as the source wrote it: merging renames a static "f" to "f___N".
-std::string_view sourceName(std::string_view name) {
-  const std::size_t at = name.rfind("___");
-  if (at == std::string_view::npos || at + 3 == name.size()) return name;
-  for (std::size_t i = at + 3; i < name.size(); ++i)
-    if (name[i] < '0' || name[i] > '9') return name;
-  return name.substr(0, at);
-}
 
 const cil::Exp *withoutCasts(const cil::Exp *e) {
   while (e->kind == cil::Exp::CastE)
@@ -142,12 +134,14 @@ private:
 
   // ------------------------------------------------------------ functions and variables
 
+  // A function's name as the source wrote it: merging renames a static "f"
+  // to "f___N".
   void functions() {
     model_.funs.reserve(r_.funs_.size());
     for (const DetailRecorder::FunSource &f : r_.funs_) {
       const cil::Varinfo *v = f.dec->svar;
-      model_.funs.push_back({f.fun, placeOf(f.loc), sourceName(v->vname), types_.term(v->vtype),
-                             storageOf(v), definedIn(v, f.loc)});
+      model_.funs.push_back({f.fun, placeOf(f.loc), cil::splitSuffix(v->vname).prefix,
+                             types_.term(v->vtype), storageOf(v), definedIn(v, f.loc)});
     }
   }
 

@@ -4,6 +4,8 @@
 #include "translate/state.h"
 
 #include "cil/cil.h"
+#include "cil/suffixed_names.h"
+#include "facts/fact_names.h"
 
 #include <deque>
 #include <functional>
@@ -353,9 +355,9 @@ const Ast::Stmt *placeStmt(Ast::StmtKind kind) {
 namespace {
 
 std::string varName(bool isGlobal, const cil::Varinfo *v) {
-  if (!isGlobal) return "local_" + currentFunctionName() + "_" + v->vname;
-  if (cil::unrollType(v->vtype)->kind == cil::Type::TFun) return "fn_" + v->vname;
-  return "global_" + v->vname;
+  if (!isGlobal) return Ast::localVarName(currentFunctionName(), v->vname);
+  if (cil::unrollType(v->vtype)->kind == cil::Type::TFun) return Ast::functionVarName(v->vname);
+  return Ast::globalVarName(v->vname);
 }
 
 // Function and variable names joined by "_" can meet (`f` with `g_h`, `f_g`
@@ -366,7 +368,7 @@ std::string uniqueLocalName(std::string name, const cil::Varinfo *v) {
   if (fresh || owner->second == v) return name;
   long long &next = st.localNameSuffixes[name];
   for (;;) {
-    std::string candidate = name + "___" + std::to_string(next++);
+    std::string candidate = cil::withSuffix(name, next++);
     auto [it, free] = st.localFactNames.try_emplace(candidate, v);
     if (free || it->second == v) return candidate;
   }

@@ -30,6 +30,9 @@ void runBackEndStages(std::unique_ptr<cil::File> program, CilToAst::DetailRecord
   // Globals the translator gives up do not stop the run: the fact file holds
   // what could be translated.
   cil::File *translatedFile = program.get();
+  // Lives until the detail file is written: the nodes its records come from
+  // include some the translator made itself (loop conditions).
+  CilToAst::Translator translator;
   const Ast::Module *module = &Ast::dummy_module();
   // With more than one job, the fact file's clauses are made on a second
   // thread while the translation places their records.
@@ -39,7 +42,7 @@ void runBackEndStages(std::unique_ptr<cil::File> program, CilToAst::DetailRecord
     OutOfMemory::setStage("translating");
     logStage("Stage 4: Translation to AST\n");
     Stats::time("translation", [&] {
-      CilToAst::Translated result = CilToAst::doFile(
+      CilToAst::Translated result = translator.doFile(
           *program,
           [&](const Ast::Module &placed) {
             if (ahead) ahead->catchUp(placed);

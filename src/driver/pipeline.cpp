@@ -54,7 +54,7 @@ Frontc::ConvertedFile convertOneFile(const std::string &fileName) {
   Frontc::ConvertedFile converted;
   {
     // The file's Clang state goes with the step, once it has converted.
-    auto convert = Frontc::parseApart(fileName);
+    auto convert = Frontc::parseApart(fileName, frontendOptions);
     converted = convert();
   }
   if (Errormsg::hadErrors) Errormsg::error("We had errors during parsing\n");
@@ -76,7 +76,7 @@ void main(const std::vector<std::string> &args) {
   resetOutputs();
   Frontc::forgetFilesRead();
   OutOfMemory::setStage("reading the command line");
-  Frontc::options = Frontc::Options{};
+  frontendOptions = Frontc::Options{};
   const std::vector<OptionEntry> table = buildOptionTable();
   Stats::reset();
   readCommandLine(table, args, recordFile, usageLine);
@@ -110,7 +110,7 @@ void main(const std::vector<std::string> &args) {
   logStage("Stage 1: Parsing\n");
   std::vector<std::unique_ptr<cil::File>> files;
   // Only the first file is parsed when its parsed syntax is asked for.
-  unsigned jobs = Frontc::options.cabsOnlyFile.empty() ? parseJobs : 1;
+  unsigned jobs = frontendOptions.cabsOnlyFile.empty() ? parseJobs : 1;
   // Several files to merge: each goes to the merge as it comes, while the
   // files after it are still being parsed.
   std::optional<Mergecil::HeldBackMerge> merging;

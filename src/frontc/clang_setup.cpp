@@ -242,7 +242,7 @@ namespace {
 
 // One parse of the file, the names in notBuiltins being no built-ins, the
 // first `shownAlready` diagnostics not shown again.
-std::unique_ptr<ParsedUnit> parseOnce(const std::string &fileName,
+std::unique_ptr<ParsedUnit> parseOnce(const std::string &fileName, const Options &options,
                                       const std::vector<std::string> &notBuiltins,
                                       unsigned shownAlready, ReportingConsumer *&consumer) {
   bool preprocessed = fileName.size() > 2 && fileName.compare(fileName.size() - 2, 2, ".i") == 0;
@@ -315,10 +315,10 @@ std::unique_ptr<ParsedUnit> parseOnce(const std::string &fileName,
 
 } // namespace
 
-std::unique_ptr<ParsedUnit> parseWithClang(const std::string &fileName) {
+std::unique_ptr<ParsedUnit> parseWithClang(const std::string &fileName, const Options &options) {
   checkReadable(fileName);
   ReportingConsumer *consumer = nullptr;
-  std::unique_ptr<ParsedUnit> unit = parseOnce(fileName, {}, 0, consumer);
+  std::unique_ptr<ParsedUnit> unit = parseOnce(fileName, options, {}, 0, consumer);
   if (!unit->compiler->getDiagnostics().hasErrorOccurred()) {
     noteFilesRead(unit->compiler->getSourceManager());
     return unit;
@@ -328,7 +328,7 @@ std::unique_ptr<ParsedUnit> parseWithClang(const std::string &fileName) {
   std::vector<std::string> names = consumer->redeclaredBuiltins;
   unsigned shown = consumer->shown;
   unit.reset();
-  unit = parseOnce(fileName, names, shown, consumer);
+  unit = parseOnce(fileName, options, names, shown, consumer);
   if (unit->compiler->getDiagnostics().hasErrorOccurred())
     failedWithErrors(*unit->compiler, fileName);
   noteFilesRead(unit->compiler->getSourceManager());

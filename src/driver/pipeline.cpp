@@ -40,6 +40,7 @@ void removeUnusedTemps(cil::File &program, const char *stageMessage) {
 } // namespace
 
 void logStage(const std::string &message) {
+  cil::checkSettingsFixed();
   if (printStages) Errormsg::log(message);
 }
 
@@ -72,6 +73,7 @@ std::unique_ptr<cil::File> acceptFile(Frontc::ConvertedFile converted) {
 
 void main(const std::vector<std::string> &args) {
   // The front end expresses && and || as control flow, never as operators.
+  cil::releaseSettings();
   resetSettings();
   resetOutputs();
   Frontc::forgetFilesRead();
@@ -82,6 +84,9 @@ void main(const std::vector<std::string> &args) {
   readCommandLine(table, args, recordFile, usageLine);
   takeInputsFromDatabase();
   acceptOutputs();
+  // The command line has set every process-wide setting; the stages only read
+  // them.
+  cil::fixSettings();
   // What the detail file needs is noted from the parse on.
   std::unique_ptr<CilToAst::DetailRecorder> recorder;
   if (detailOutput.stream) {

@@ -118,7 +118,7 @@ double threadSeconds() {
 
 double secondsToTranslate(cil::File &file, std::size_t &exprs) {
   const double start = threadSeconds();
-  const Ast::Module &module = CilToAst::doFile(file).module;
+  const Ast::Module &module = CilToAst::Translator().doFile(file).module;
   const double stop = threadSeconds();
   exprs = module.exprs.size();
   return stop - start;

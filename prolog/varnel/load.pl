@@ -82,12 +82,15 @@ assert_terms(M, In) :-
 option_qlf(Options) :- memberchk(qlf(true), Options), !.
 option_qlf(_) :- getenv('VARNEL_QLF', V), V \== '', V \== '0'.
 
-% Relations the analyses ask for, declared when a file does not define them.
+% Relations the analyses ask for, declared when a file does not define them:
+% those of the fact file, then every relation of the detail file.
 relation(prog/3). relation(func/5). relation(stmt/2). relation(expr/2). relation(var/2).
 relation(loc/4). relation(stmt_func/2). relation(stmt_parent/2).
 relation(field_owner/4). relation(var_type/2). relation(func_type/2).
 relation(expr_type/2). relation(comp/3). relation(comp_field/6).
 relation(storage/2). relation(defined_in/2). relation(typedef/2).
+relation(enum_item/3). relation(int_exact/3). relation(char_const/2).
+relation(float_exact/2). relation(init/3). relation(gave_up/2). relation(gave_up_for_asm/1).
 
 ensure_defined(M, Name/Arity) :-
     (   current_predicate(M:Name/Arity)

@@ -32,11 +32,11 @@ void put(const std::string &text) {
 
 } // namespace
 
-void (*reportObserver)(const std::string &line) = nullptr;
+ReportObserver *reportObserver = nullptr;
 
 // Shared by both families: the message line, then (when asked) the context.
-void report(const std::string &line, bool withContext) {
-  if (reportObserver) reportObserver(line);
+void report(Severity severity, const std::string &line, bool withContext) {
+  if (reportObserver) reportObserver->reported(severity, line);
   put("\n" + line + "\n");
   if (withContext) showContext();
 }
@@ -51,24 +51,24 @@ void showContext() {
 
 void bug(const std::string &msg) {
   hadErrors = true;
-  report("Bug: " + msg, true);
+  report(Severity::Bug, "Bug: " + msg, true);
   throw Error();
 }
 
 void error(const std::string &msg) {
   hadErrors = true;
-  report("Error: " + msg, true);
+  report(Severity::Error, "Error: " + msg, true);
   throw Error();
 }
 
 void unimp(const std::string &msg) {
   hadErrors = true;
-  report("Unimplemented: " + msg, true);
+  report(Severity::Unimplemented, "Unimplemented: " + msg, true);
   throw Error();
 }
 
 void warn(const std::string &msg) {
-  report("Warning: " + msg, true);
+  report(Severity::Warning, "Warning: " + msg, true);
 }
 
 void warnOpt(const std::string &msg) {
@@ -125,30 +125,32 @@ std::string withInput(const std::string &msg, const Location &loc) {
 
 void bug(const std::string &msg) {
   Errormsg::hadErrors = true;
-  Errormsg::report(here() + "Bug: " + withInput(msg, currentLoc), true);
+  Errormsg::report(Errormsg::Severity::Bug, here() + "Bug: " + withInput(msg, currentLoc), true);
   throw Errormsg::Error();
 }
 
 void error(const std::string &msg) {
   Errormsg::hadErrors = true;
-  Errormsg::report(here() + "Error: " + withInput(msg, currentLoc), false);
+  Errormsg::report(Errormsg::Severity::Error, here() + "Error: " + withInput(msg, currentLoc),
+                   false);
   throw Errormsg::Error();
 }
 
 void unimp(const std::string &msg) {
   Errormsg::hadErrors = true;
-  Errormsg::report(here() + "Unimplemented: " + withInput(msg, currentLoc), false);
+  Errormsg::report(Errormsg::Severity::Unimplemented,
+                   here() + "Unimplemented: " + withInput(msg, currentLoc), false);
   throw Errormsg::Error();
 }
 
 void errorLoc(const Location &loc, const std::string &msg) {
   Errormsg::hadErrors = true;
-  Errormsg::report(d_loc(loc) + ": Error: " + withInput(msg, loc), true);
+  Errormsg::report(Errormsg::Severity::Error, d_loc(loc) + ": Error: " + withInput(msg, loc), true);
   throw Errormsg::Error();
 }
 
 void warn(const std::string &msg) {
-  Errormsg::report(here() + "Warning: " + msg, false);
+  Errormsg::report(Errormsg::Severity::Warning, here() + "Warning: " + msg, false);
 }
 
 void warnOpt(const std::string &msg) {
@@ -156,16 +158,17 @@ void warnOpt(const std::string &msg) {
 }
 
 void warnContext(const std::string &msg) {
-  Errormsg::report(here() + "Warning: " + msg, true);
+  Errormsg::report(Errormsg::Severity::Warning, here() + "Warning: " + msg, true);
 }
 
 void warnContextOpt(const std::string &msg) {
-  if (Errormsg::warnFlag) Errormsg::report(here() + "Warning: " + msg, false);
+  if (Errormsg::warnFlag)
+    Errormsg::report(Errormsg::Severity::Warning, here() + "Warning: " + msg, false);
   Errormsg::showContext();
 }
 
 void warnLoc(const Location &loc, const std::string &msg) {
-  Errormsg::report(d_loc(loc) + ": Warning: " + msg, true);
+  Errormsg::report(Errormsg::Severity::Warning, d_loc(loc) + ": Warning: " + msg, true);
 }
 
 } // namespace cil

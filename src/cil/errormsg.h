@@ -4,6 +4,7 @@
 // the error failure that unwinds to the nearest handler.
 
 #include "cil/model.h"
+#include "cil/report_observer.h"
 
 #include <cstdio>
 #include <exception>
@@ -52,7 +53,7 @@ void popContext();
 void showContext();
 // Prints "\n<line>\n" on standard error, then the context when asked.
 // The common tail of every reporter; sets no flag and raises nothing.
-void report(const std::string &line, bool withContext);
+void report(Severity severity, const std::string &line, bool withContext);
 
 } // namespace Errormsg
 

@@ -1,7 +1,10 @@
 #pragma once
 
-// Process-wide settings that several stages read. The command line sets them
-// before the first stage runs; afterwards they are only read.
+// Process-wide settings that several stages read: those below and the
+// reporters' flags (Errormsg::verboseFlag, warnFlag, debugFlag, flushOutput).
+// The command line sets them; the driver then fixes them (fixSettings) before
+// the first stage, and afterwards they are only read: debug builds assert at
+// every stage that none has changed since.
 
 #include <string>
 
@@ -14,5 +17,14 @@ extern std::string entryPointName;
 
 // Consistency checking of the program model (--check / --nocheck).
 extern bool doCheck;
+
+// Notes the settings as they are now; until releaseSettings, a change is a
+// fault that checkSettingsFixed finds (in debug builds).
+void fixSettings();
+// Asserts, in debug builds, that the settings are as fixed (nothing when none
+// are fixed).
+void checkSettingsFixed();
+// For a new run in the same process: the settings may change again.
+void releaseSettings();
 
 } // namespace cil

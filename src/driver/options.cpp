@@ -32,6 +32,7 @@ std::string libDir;
 std::string compilationDatabase;
 unsigned parseJobs = 1;
 std::vector<LanguageChoice> languageChoices;
+Frontc::Options frontendOptions;
 
 void resetSettings() {
   doMerge = doGlobInit = doVarnel = true;
@@ -137,7 +138,7 @@ int cabsOnlyFileId = -1;
 void cabsOnlyOption(const std::string &fileName) {
   // The file is prepared now, so that a bad name stops the run before
   // parsing; it replaces its target once it is completely written.
-  if (!Frontc::options.cabsOnlyFile.empty()) OutputFiles::drop(cabsOnlyFileId);
+  if (!frontendOptions.cabsOnlyFile.empty()) OutputFiles::drop(cabsOnlyFileId);
   OutputFiles::Prepared file = OutputFiles::prepare(fileName, "CABS output file", false);
   if (file.id < 0) {
     std::fprintf(stderr, "Error while opening output: %s: %s", fileName.c_str(),
@@ -146,16 +147,16 @@ void cabsOnlyOption(const std::string &fileName) {
     throw CommandLineExit{1};
   }
   cabsOnlyFileId = file.id;
-  Frontc::options.cabsOnlyFile = fileName;
-  Frontc::options.cabsOnlyWritePath = file.writePath;
-  Frontc::options.cabsOnlyWritten = [id = file.id] {
+  frontendOptions.cabsOnlyFile = fileName;
+  frontendOptions.cabsOnlyWritePath = file.writePath;
+  frontendOptions.cabsOnlyWritten = [id = file.id] {
     // Replacing a header the parse read is refused as for every output.
     if (std::string conflict = OutputFiles::findConflict(id, headersRead()); !conflict.empty()) {
       OutputFiles::drop(id);
       Errormsg::error(conflict + "\n");
     }
     if (!OutputFiles::commit(id))
-      Errormsg::error("Cannot write " + Frontc::options.cabsOnlyFile + ": " + std::strerror(errno) +
+      Errormsg::error("Cannot write " + frontendOptions.cabsOnlyFile + ": " + std::strerror(errno) +
                       "\n");
   };
 }
@@ -218,7 +219,7 @@ OptionEntry joinedText(std::string key, Joining joining,
 // or as two words.
 std::function<void(const std::string &)> preprocessorFlag(std::string key, bool separate = false) {
   return [key, separate](const std::string &value) {
-    std::vector<std::string> &args = Frontc::options.preprocessorArgs;
+    std::vector<std::string> &args = frontendOptions.preprocessorArgs;
     if (separate) {
       args.push_back(key);
       args.push_back(value);
@@ -322,7 +323,7 @@ std::vector<OptionEntry> buildOptionTable() {
           "--stages",
           [] {
             printStages = true;
-            Frontc::options.printStages = true;
+            frontendOptions.printStages = true;
           },
           "print the stages of the algorithm as they happen"),
       text("--tr", Trace::traceAddMulti, "<sys>: subsystem to show debug trace printfs for"),
@@ -353,7 +354,7 @@ std::vector<OptionEntry> buildOptionTable() {
       // The front end's own entries.
       text("--cabsonly", cabsOnlyOption, "<fname>: CABS output file name"),
       flag(
-          "--printComments", [] { Frontc::options.printComments = true; },
+          "--printComments", [] { frontendOptions.printComments = true; },
           ": print cabs tree structure in comments in cabs output"),
       text(
           "--patchFile", [](const std::string &) { unsupported("--patchFile"); },

@@ -4,6 +4,8 @@
 // the reading rules with their messages and exit statuses, and the settings
 // the options change.
 
+#include "frontc/frontc.h"
+
 #include <cstddef>
 #include <exception>
 #include <functional>
@@ -33,6 +35,8 @@ struct LanguageChoice {
   bool asC;
 };
 extern std::vector<LanguageChoice> languageChoices;
+// The front end's options (-I, -D, --cabsonly, ...), handed to each parse.
+extern Frontc::Options frontendOptions;
 // --check, --entryPoint and --keepunused set cil::doCheck,
 // cil::entryPointName and Rmtmps::keepUnused.
 

@@ -217,7 +217,7 @@ std::vector<OutputFiles::ReadFile> filesNamedToRead() {
     reads.push_back({database.string(), "compilation database"});
   }
   reads.insert(reads.end(), otherFilesRead.begin(), otherFilesRead.end());
-  const std::vector<std::string> &args = Frontc::options.preprocessorArgs;
+  const std::vector<std::string> &args = frontendOptions.preprocessorArgs;
   for (std::size_t i = 0; i + 1 < args.size(); ++i)
     if (args[i] == "-include") reads.push_back({args[i + 1], "forced include"});
   return reads;

@@ -11,12 +11,12 @@
 #include "driver/outputs.h"
 #include "driver/parallel_parse.h"
 #include "driver/project_inputs.h"
-#include "facts/detail_record.h"
 #include "frontc/frontc.h"
 #include "merge/merge_held_back.h"
 #include "passes/check.h"
 #include "passes/rmtmps.h"
 #include "printer/printer.h"
+#include "translate/detail_recorder.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -40,6 +40,7 @@ void removeUnusedTemps(cil::File &program, const char *stageMessage) {
 } // namespace
 
 void logStage(const std::string &message) {
+  cil::checkSettingsFixed();
   if (printStages) Errormsg::log(message);
 }
 
@@ -58,7 +59,7 @@ Frontc::ConvertedFile convertOneFile(const std::string &fileName) {
   } done;
   {
     // The file's Clang state goes with the step, once it has converted.
-    auto convert = Frontc::parseApart(fileName);
+    auto convert = Frontc::parseApart(fileName, frontendOptions);
     converted = convert();
   }
   if (Errormsg::hadErrors) Errormsg::error("We had errors during parsing\n");
@@ -76,20 +77,25 @@ std::unique_ptr<cil::File> acceptFile(Frontc::ConvertedFile converted) {
 
 void main(const std::vector<std::string> &args) {
   // The front end expresses && and || as control flow, never as operators.
+  cil::releaseSettings();
   resetSettings();
   resetOutputs();
   Frontc::forgetFilesRead();
   OutOfMemory::setStage("reading the command line");
-  Detail::stopRecording();
-  Frontc::options = Frontc::Options{};
+  frontendOptions = Frontc::Options{};
   const std::vector<OptionEntry> table = buildOptionTable();
   Stats::reset();
   readCommandLine(table, args, recordFile, usageLine);
   takeInputsFromDatabase();
   acceptOutputs();
+  // The command line has set every process-wide setting; the stages only read
+  // them.
+  cil::fixSettings();
+  // What the detail file needs is noted from the parse on.
+  std::unique_ptr<CilToAst::DetailRecorder> recorder;
   if (detailOutput.stream) {
     if (!doVarnel) Errormsg::error("--detailout needs the translation to AST, which is off\n");
-    Detail::startRecording();
+    recorder = std::make_unique<CilToAst::DetailRecorder>();
   }
 
   cil::initCIL();
@@ -113,7 +119,7 @@ void main(const std::vector<std::string> &args) {
   logStage("Stage 1: Parsing\n");
   std::vector<std::unique_ptr<cil::File>> files;
   // Only the first file is parsed when its parsed syntax is asked for.
-  unsigned jobs = Frontc::options.cabsOnlyFile.empty() ? parseJobs : 1;
+  unsigned jobs = frontendOptions.cabsOnlyFile.empty() ? parseJobs : 1;
   // Several files to merge: each goes to the merge as it comes, while the
   // files after it are still being parsed.
   std::optional<Mergecil::HeldBackMerge> merging;
@@ -133,7 +139,7 @@ void main(const std::vector<std::string> &args) {
     parseInParallel(inputFiles, jobs, convertOneFile,
                     [&](Frontc::ConvertedFile converted, const std::string &name) {
                       std::unique_ptr<cil::File> file = acceptFile(std::move(converted));
-                      Detail::noteDefinitions(*file, name);
+                      if (recorder) recorder->noteDefinitions(*file, name);
                       ++taken;
                       if (merging)
                         Stats::time("merge", [&] { merging->add(std::move(file)); });
@@ -177,7 +183,7 @@ void main(const std::vector<std::string> &args) {
   if (mergerOutput.stream) printCil(mergerOutput, *program);
   if (Errormsg::hadErrors) Errormsg::error("We had errors during removal of unused temporaries\n");
 
-  runBackEndStages(std::move(program));
+  runBackEndStages(std::move(program), recorder.get());
 }
 
 } // namespace Main

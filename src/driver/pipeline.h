@@ -10,6 +10,10 @@
 #include <string>
 #include <vector>
 
+namespace CilToAst {
+class DetailRecorder;
+}
+
 namespace Main {
 
 struct OutputSlot;
@@ -35,7 +39,7 @@ void printCil(OutputSlot &slot, cil::File &program);
 
 // The stages after the error check of the whole program: initialiser
 // extraction, assembly stripping, translation and the fact file
-// (stages.cpp).
-void runBackEndStages(std::unique_ptr<cil::File> program);
+// (stages.cpp). `recorder` is there when the detail file is asked for.
+void runBackEndStages(std::unique_ptr<cil::File> program, CilToAst::DetailRecorder *recorder);
 
 } // namespace Main

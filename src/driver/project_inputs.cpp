@@ -50,7 +50,7 @@ void takeInputsFromDatabase() {
     inputFiles.push_back(entry.file);
     for (const std::string &read : entry.responseFiles)
       recordFileRead(read, "response file");
-    Frontc::options.fileSetups[entry.file] = {std::move(entry.directory), std::move(entry.flags)};
+    frontendOptions.fileSetups[entry.file] = {std::move(entry.directory), std::move(entry.flags)};
   }
 }
 

@@ -11,12 +11,13 @@
 #include "facts/print_ast.h"
 #include "globinit/globinit.h"
 #include "translate/cil_to_ast.h"
+#include "translate/detail_recorder.h"
 
 #include <optional>
 
 namespace Main {
 
-void runBackEndStages(std::unique_ptr<cil::File> program) {
+void runBackEndStages(std::unique_ptr<cil::File> program, CilToAst::DetailRecorder *recorder) {
   if (doGlobInit) {
     OutOfMemory::setStage("extracting global initializers");
     logStage("Stage 3: Glob-Init\n");
@@ -29,6 +30,9 @@ void runBackEndStages(std::unique_ptr<cil::File> program) {
   // Globals the translator gives up do not stop the run: the fact file holds
   // what could be translated.
   cil::File *translatedFile = program.get();
+  // Lives until the detail file is written: the nodes its records come from
+  // include some the translator made itself (loop conditions).
+  CilToAst::Translator translator;
   const Ast::Module *module = &Ast::dummy_module();
   // With more than one job, the fact file's clauses are made on a second
   // thread while the translation places their records.
@@ -38,9 +42,12 @@ void runBackEndStages(std::unique_ptr<cil::File> program) {
     OutOfMemory::setStage("translating");
     logStage("Stage 4: Translation to AST\n");
     Stats::time("translation", [&] {
-      CilToAst::Translated result = CilToAst::doFile(*program, [&](const Ast::Module &placed) {
-        if (ahead) ahead->catchUp(placed);
-      });
+      CilToAst::Translated result = translator.doFile(
+          *program,
+          [&](const Ast::Module &placed) {
+            if (ahead) ahead->catchUp(placed);
+          },
+          recorder);
       translatedFile = &result.file;
       module = &result.module;
     });
@@ -60,9 +67,9 @@ void runBackEndStages(std::unique_ptr<cil::File> program) {
     checkWritten(defaultOutput);
   }
   // After the fact file, whose records it names.
-  if (detailOutput.stream && Detail::recorder()) {
+  if (detailOutput.stream && recorder) {
     Stats::time("detail", [&] {
-      Detail::write(detailOutput.stream, *module, *translatedFile, *Detail::recorder());
+      Detail::write(detailOutput.stream, *module, recorder->gather(*module, *translatedFile));
     });
     checkWritten(detailOutput);
   }

@@ -28,7 +28,7 @@ const Columns::Lines &Columns::lines(std::string_view file) {
   return l;
 }
 
-int Columns::column(const cil::Location &loc) {
+int Columns::column(const Place &loc) {
   if (loc.line < 1 || loc.byte < 0 || loc.file.empty()) return 0;
   const Lines &l = lines(loc.file);
   const std::size_t line = static_cast<std::size_t>(loc.line);
@@ -46,7 +46,7 @@ bool isIdentifierChar(char c) {
 
 } // namespace
 
-cil::Location Columns::nameOfDefinition(const cil::Location &start, std::string_view name) {
+Place Columns::nameOfDefinition(const Place &start, std::string_view name) {
   if (start.line < 1 || start.byte < 0 || start.file.empty() || name.empty()) return start;
   std::FILE *in = std::fopen(std::string(start.file).c_str(), "rb");
   if (!in) return start;
@@ -66,7 +66,7 @@ cil::Location Columns::nameOfDefinition(const cil::Location &start, std::string_
            (text[next] == ' ' || text[next] == '\t' || text[next] == '\n' || text[next] == '\r'))
       ++next;
     if (next >= text.size() || text[next] != '(') continue;
-    cil::Location found = start;
+    Place found = start;
     found.byte = start.byte + static_cast<int>(at);
     for (std::size_t i = 0; i < at; ++i)
       found.line += text[i] == '\n';

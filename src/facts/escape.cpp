@@ -1,5 +1,7 @@
 #include "facts/escape.h"
 
+#include <algorithm>
+
 namespace Ast {
 
 namespace {
@@ -51,6 +53,24 @@ void appendByte(std::string &out, unsigned char byte) {
 void appendEscaped(std::string &out, std::string_view bytes) {
   for (char c : bytes)
     appendByte(out, static_cast<unsigned char>(c));
+}
+
+// A bare atom is a lower-case letter, then letters, digits and "_". Anything
+// else would read back as a variable (a field named `Next` or `_x`), as an
+// empty argument, or not at all.
+void appendAtom(std::string &out, std::string_view name) {
+  const bool bare = !name.empty() && name.front() >= 'a' && name.front() <= 'z' &&
+                    std::all_of(name.begin(), name.end(), [](char c) {
+                      return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                             (c >= '0' && c <= '9') || c == '_';
+                    });
+  if (bare) {
+    out += name;
+    return;
+  }
+  out += '\'';
+  appendEscaped(out, name);
+  out += '\'';
 }
 
 std::string escapeString(std::string_view bytes) {

@@ -14,4 +14,8 @@ std::string escapeString(std::string_view bytes);
 // Appends the escaped form of `bytes` to `out`.
 void appendEscaped(std::string &out, std::string_view bytes);
 
+// Appends a name as a Prolog atom: bare when it reads back as the same atom
+// (a lower-case letter, then letters, digits and underscores), else quoted.
+void appendAtom(std::string &out, std::string_view name);
+
 } // namespace Ast

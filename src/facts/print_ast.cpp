@@ -67,32 +67,10 @@ void appendFloat(std::string &out, double value) {
   if (integral) out += ".0";
 }
 
-// A Prolog atom without quotes: a lower-case letter, then letters, digits
-// and "_". Anything else would read back as a variable (a field named `Next`
-// or `_x`), as an empty argument, or not at all.
-bool isBareName(std::string_view name) {
-  return !name.empty() && name.front() >= 'a' && name.front() <= 'z' &&
-         std::all_of(name.begin(), name.end(), [](char c) {
-           return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                  c == '_';
-         });
-}
-
-// Other names are quoted, so that the clause reads back as the same atom.
-void appendName(std::string &out, std::string_view name) {
-  if (isBareName(name)) {
-    out += name;
-    return;
-  }
-  out += '\'';
-  Ast::appendEscaped(out, name);
-  out += '\'';
-}
-
 void appendOffset(std::string &out, const Ast::Offset &offset) {
   std::visit(Overloaded{[&](const Ast::FieldOffset &field) {
                           out += "field(";
-                          appendName(out, field.fieldName);
+                          Ast::appendAtom(out, field.fieldName);
                           out += ')';
                         },
                         [&](const Ast::IndexOffset &index) {
@@ -153,7 +131,7 @@ void appendExprKind(std::string &out, const Ast::ExprKind &kind) {
                  },
                  [&](const Ast::VariableExpr &e) {
                    out += "variable(";
-                   appendName(out, e.var->name);
+                   Ast::appendAtom(out, e.var->name);
                    out += ", ";
                    appendOffsets(out, e.offsets);
                    out += ')';
@@ -308,7 +286,7 @@ void appendFunClause(std::string &clause, const Ast::Fun &fun) {
   clause += "func(";
   appendFunId(clause, &fun);
   clause += ", ";
-  appendName(clause, fun.name);
+  Ast::appendAtom(clause, fun.name);
   clause += ", formals([";
   appendList(clause, ",", fun.formals, appendVarId);
   clause += "]), locals([";
@@ -338,7 +316,7 @@ void appendVarClause(std::string &clause, const Ast::Var &var) {
   clause += "var(";
   appendVarId(clause, &var);
   clause += ", ";
-  appendName(clause, var.name);
+  Ast::appendAtom(clause, var.name);
   clause += ").\n";
 }
 

@@ -16,6 +16,7 @@
 
 #include "frontc/chunk.h"
 #include "frontc/converter.h"
+#include "frontc/transparent.h"
 
 #include <clang/AST/Expr.h>
 #include <clang/AST/Stmt.h>
@@ -341,8 +342,6 @@ public:
   cil::Location loc(clang::SourceLocation l) { return conv.location(l); }
 };
 
-// Strips parentheses and the other nodes that mean nothing to CIL.
-const clang::Expr *stripParens(const clang::Expr *e);
 // Also strips Clang's implicit conversions (CIL applies its own).
 const clang::Expr *stripImplicit(const clang::Expr *e);
 

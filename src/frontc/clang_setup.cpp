@@ -21,6 +21,10 @@
 #include <llvm/ADT/SmallString.h>
 #include <llvm/Support/VirtualFileSystem.h>
 
+#include <llvm/Support/ErrorHandling.h>
+
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <sys/stat.h>
 
@@ -53,6 +57,7 @@ public:
 
   void HandleDiagnostic(clang::DiagnosticsEngine::Level level,
                         const clang::Diagnostic &info) override {
+    if (level >= clang::DiagnosticsEngine::Error) outOfMemoryIfSaid(info);
     if (unknownAttributes && info.getID() == clang::diag::warn_unknown_attribute_ignored &&
         info.getLocation().isFileID())
       unknownAttributes->push_back(info.getLocation());
@@ -97,6 +102,16 @@ public:
   std::vector<clang::SourceLocation> *unknownAttributes = nullptr;
 
 private:
+  // A file Clang could not open (or map) for want of memory is the run out
+  // of memory, as when an allocation fails, not a fault of the program.
+  static void outOfMemoryIfSaid(const clang::Diagnostic &info) {
+    llvm::SmallString<256> message;
+    info.FormatDiagnostic(message);
+    static const std::string noMemory = std::strerror(ENOMEM);
+    if (llvm::StringRef(message).ends_with(noMemory))
+      llvm::report_bad_alloc_error("Clang could not open a file");
+  }
+
   // Clang's error does not say that GCC would take the definition.
   static void nestedFunctionNote(const clang::Diagnostic &info, llvm::raw_ostream &out) {
     clang::PresumedLoc where = info.getSourceManager().getPresumedLoc(info.getLocation());
@@ -242,7 +257,7 @@ namespace {
 
 // One parse of the file, the names in notBuiltins being no built-ins, the
 // first `shownAlready` diagnostics not shown again.
-std::unique_ptr<ParsedUnit> parseOnce(const std::string &fileName,
+std::unique_ptr<ParsedUnit> parseOnce(const std::string &fileName, const Options &options,
                                       const std::vector<std::string> &notBuiltins,
                                       unsigned shownAlready, ReportingConsumer *&consumer) {
   bool preprocessed = fileName.size() > 2 && fileName.compare(fileName.size() - 2, 2, ".i") == 0;
@@ -315,10 +330,10 @@ std::unique_ptr<ParsedUnit> parseOnce(const std::string &fileName,
 
 } // namespace
 
-std::unique_ptr<ParsedUnit> parseWithClang(const std::string &fileName) {
+std::unique_ptr<ParsedUnit> parseWithClang(const std::string &fileName, const Options &options) {
   checkReadable(fileName);
   ReportingConsumer *consumer = nullptr;
-  std::unique_ptr<ParsedUnit> unit = parseOnce(fileName, {}, 0, consumer);
+  std::unique_ptr<ParsedUnit> unit = parseOnce(fileName, options, {}, 0, consumer);
   if (!unit->compiler->getDiagnostics().hasErrorOccurred()) {
     noteFilesRead(unit->compiler->getSourceManager());
     return unit;
@@ -328,7 +343,7 @@ std::unique_ptr<ParsedUnit> parseWithClang(const std::string &fileName) {
   std::vector<std::string> names = consumer->redeclaredBuiltins;
   unsigned shown = consumer->shown;
   unit.reset();
-  unit = parseOnce(fileName, names, shown, consumer);
+  unit = parseOnce(fileName, options, names, shown, consumer);
   if (unit->compiler->getDiagnostics().hasErrorOccurred())
     failedWithErrors(*unit->compiler, fileName);
   noteFilesRead(unit->compiler->getSourceManager());

@@ -18,6 +18,8 @@ class FrontendAction;
 
 namespace Frontc {
 
+struct Options;
+
 struct RecordedPragma {
   clang::SourceLocation loc; // the `#` of the directive (or `_Pragma`)
   std::string text;          // what follows `pragma`, continuation lines joined
@@ -41,6 +43,7 @@ struct ParsedUnit {
 // Parses `fileName`. Clang's errors are printed as Clang prints them (setting
 // Errormsg::hadErrors); an unreadable file or a file with errors raises
 // Errormsg::Error.
-std::unique_ptr<ParsedUnit> parseWithClang(const std::string &fileName);
+// The options give each file's flags.
+std::unique_ptr<ParsedUnit> parseWithClang(const std::string &fileName, const Options &options);
 
 } // namespace Frontc

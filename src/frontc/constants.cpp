@@ -5,6 +5,7 @@
 
 #include "frontc/converter.h"
 #include "frontc/operators.h"
+#include "frontc/transparent.h"
 
 #include <clang/AST/Expr.h>
 #include <clang/AST/ExprCXX.h>
@@ -75,33 +76,6 @@ const cil::Type *arithmeticConversion(cil::Arena &a, const cil::Type *t1, const 
     if (k2 == k) return p2;
   }
   return p1;
-}
-
-const clang::Expr *skipTransparent(const clang::Expr *e) {
-  for (;;) {
-    if (const auto *p = llvm::dyn_cast<clang::ParenExpr>(e))
-      e = p->getSubExpr();
-    else if (const auto *c = llvm::dyn_cast<clang::ConstantExpr>(e))
-      e = c->getSubExpr();
-    else if (const auto *g = llvm::dyn_cast<clang::GenericSelectionExpr>(e))
-      e = g->getResultExpr();
-    else if (const auto *ch = llvm::dyn_cast<clang::ChooseExpr>(e))
-      e = ch->getChosenSubExpr();
-    else if (const auto *u = llvm::dyn_cast<clang::UnaryOperator>(e);
-             u && u->getOpcode() == clang::UO_Extension)
-      e = u->getSubExpr();
-    else
-      return e;
-  }
-}
-
-cil::BinOp binopOf(clang::BinaryOperatorKind k) {
-  return modelBinOp(k).value_or(cil::BinOp::PlusA);
-}
-
-bool isComparison(cil::BinOp op) {
-  return op == cil::BinOp::Lt || op == cil::BinOp::Gt || op == cil::BinOp::Le ||
-         op == cil::BinOp::Ge || op == cil::BinOp::Eq || op == cil::BinOp::Ne;
 }
 
 } // namespace
@@ -239,12 +213,12 @@ const cil::Exp *Converter::integerLiteral(const clang::IntegerLiteral *lit) {
 }
 
 const cil::Exp *Converter::convertConstExpr(const clang::Expr *expr) {
-  const clang::Expr *e = skipTransparent(expr);
+  const clang::Expr *e = stripParens(expr);
 
   if (const auto *ic = llvm::dyn_cast<clang::ImplicitCastExpr>(e)) {
     switch (ic->getCastKind()) {
     case clang::CK_ArrayToPointerDecay: {
-      const clang::Expr *sub = skipTransparent(ic->getSubExpr());
+      const clang::Expr *sub = stripParens(ic->getSubExpr());
       if (llvm::isa<clang::StringLiteral>(sub)) return convertConstExpr(sub);
       const cil::Lval *lv = convertConstLval(sub);
       if (lv->host == cil::Lval::Var && lv->var) lv->var->vaddrof = true;
@@ -377,7 +351,7 @@ const cil::Exp *Converter::convertConstExpr(const clang::Expr *expr) {
       return cil::mkBinOp(arena, cil::BinOp::Ne, notE, cil::zero(), cil::intType());
     }
     case clang::UO_AddrOf: {
-      const clang::Expr *sub = skipTransparent(un->getSubExpr());
+      const clang::Expr *sub = stripParens(un->getSubExpr());
       // &*e is e.
       if (const auto *inner = llvm::dyn_cast<clang::UnaryOperator>(sub);
           inner && inner->getOpcode() == clang::UO_Deref)
@@ -484,7 +458,7 @@ const cil::Exp *Converter::convertConstExpr(const clang::Expr *expr) {
       const cil::Type *t = convertType(sz->getArgumentType());
       return isSize ? cil::mkSizeOf(arena, t) : cil::mkAlignOf(arena, t);
     }
-    const clang::Expr *arg = skipTransparent(sz->getArgumentExpr());
+    const clang::Expr *arg = stripParens(sz->getArgumentExpr());
     if (const auto *str = llvm::dyn_cast<clang::StringLiteral>(arg);
         str && isSize && str->getCharByteWidth() == 1)
       return cil::mkSizeOfStr(arena, str->getString().str());
@@ -544,7 +518,7 @@ const cil::Exp *Converter::convertConstExpr(const clang::Expr *expr) {
 }
 
 const cil::Lval *Converter::convertConstLval(const clang::Expr *expr) {
-  const clang::Expr *e = skipTransparent(expr);
+  const clang::Expr *e = stripParens(expr);
   if (const auto *cl = llvm::dyn_cast<clang::CompoundLiteralExpr>(e)) {
     if (currentFunction && !cl->isFileScope())
       unsupported(cl->getBeginLoc(), "a compound literal in a static initialiser");

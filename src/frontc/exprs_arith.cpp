@@ -27,15 +27,6 @@ bool isSmallKind(cil::IKind k) {
   }
 }
 
-cil::BinOp binopOf(clang::BinaryOperatorKind k) {
-  return modelBinOp(k).value_or(cil::BinOp::PlusA);
-}
-
-bool isComparison(cil::BinOp op) {
-  return op == cil::BinOp::Lt || op == cil::BinOp::Gt || op == cil::BinOp::Le ||
-         op == cil::BinOp::Ge || op == cil::BinOp::Eq || op == cil::BinOp::Ne;
-}
-
 bool isIntConst(const cil::Exp *e) {
   return e->kind == cil::Exp::Const && e->constant.kind == cil::Constant::CInt64;
 }

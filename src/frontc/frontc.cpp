@@ -12,11 +12,9 @@
 
 namespace Frontc {
 
-Options options;
-
-std::function<ConvertedFile()> parseApart(const std::string &fileName) {
+std::function<ConvertedFile()> parseApart(const std::string &fileName, const Options &options) {
   Errormsg::hadErrors = false;
-  std::shared_ptr<ParsedUnit> unit = parseWithClang(fileName);
+  std::shared_ptr<ParsedUnit> unit = parseWithClang(fileName, options);
   if (!options.cabsOnlyFile.empty()) {
     // Only the parsed syntax was asked for: the run stops here.
     writeParsedSyntax(
@@ -25,8 +23,8 @@ std::function<ConvertedFile()> parseApart(const std::string &fileName) {
     if (options.cabsOnlyWritten) options.cabsOnlyWritten();
     Errormsg::error("Stopping after writing the parsed syntax to " + options.cabsOnlyFile + "\n");
   }
-  return [unit, fileName]() {
-    if (options.printStages) Errormsg::log("Converting CABS->CIL\n");
+  return [unit, fileName, printStages = options.printStages]() {
+    if (printStages) Errormsg::log("Converting CABS->CIL\n");
     Errormsg::hadErrors = false;
     ConvertedFile converted;
     converted.file = std::make_unique<cil::File>();
@@ -38,8 +36,9 @@ std::function<ConvertedFile()> parseApart(const std::string &fileName) {
   };
 }
 
-std::function<std::unique_ptr<cil::File>()> parse(const std::string &fileName) {
-  std::function<ConvertedFile()> convert = parseApart(fileName);
+std::function<std::unique_ptr<cil::File>()> parse(const std::string &fileName,
+                                                  const Options &options) {
+  std::function<ConvertedFile()> convert = parseApart(fileName, options);
   return [convert = std::move(convert)]() { return place(convert()); };
 }
 

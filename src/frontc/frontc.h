@@ -37,12 +37,13 @@ struct Options {
   bool printComments = false;
   bool printStages = false; // --stages: log "Converting CABS->CIL\n"
 };
-extern Options options;
 
 // Parses `fileName` and returns the conversion step that yields its model.
 // Problems are reported through Errormsg (setting hadErrors); a file that
-// cannot be read or parsed raises Errormsg::Error.
-std::function<std::unique_ptr<cil::File>()> parse(const std::string &fileName);
+// cannot be read or parsed raises Errormsg::Error. The options are read
+// during the call; the step keeps what it needs of them.
+std::function<std::unique_ptr<cil::File>()> parse(const std::string &fileName,
+                                                  const Options &options = {});
 
 // A converted file whose variable ids and struct keys are still its own,
 // counted from 1, with the descriptors that carry them.
@@ -58,7 +59,7 @@ struct ConvertedFile {
 // the parse and the conversion, which touch nothing of the other files,
 // then (on one thread, file after file in input order) place(), which gives
 // the file the ids that follow those of the files placed before it.
-std::function<ConvertedFile()> parseApart(const std::string &fileName);
+std::function<ConvertedFile()> parseApart(const std::string &fileName, const Options &options = {});
 std::unique_ptr<cil::File> place(ConvertedFile converted);
 
 // A file Clang read for a parse: a source, a header, a forced include.

@@ -1,7 +1,7 @@
 // CIL's renaming of clashing names: a table from a name's prefix to the
 // largest ___N suffix used, shared by all name spaces through a space prefix.
-// A name `p___N` (something before the ___, N without leading zeros) has
-// prefix p and number N; any other name is its own prefix, without number.
+// A name `p___N` (cil/suffixed_names.h) has prefix p and number N; any other
+// name is its own prefix, without number.
 // An announced name stays as it is when its prefix is new or its number
 // exceeds the one recorded; otherwise it becomes p___(recorded + 1). So the
 // second `x` is `x___0`, and after `x___5` the next `x` is `x___6`. What is
@@ -9,31 +9,13 @@
 
 #include "frontc/converter.h"
 
-#include <charconv>
+#include "cil/suffixed_names.h"
 
 namespace Frontc {
 
-namespace {
-
-// Splits "x___12" into ("x", 12); a name without a valid suffix has -1.
-std::pair<std::string_view, long long> splitSuffix(std::string_view name) {
-  size_t digitsStart = name.size();
-  while (digitsStart > 0 && name[digitsStart - 1] >= '0' && name[digitsStart - 1] <= '9')
-    --digitsStart;
-  size_t digits = name.size() - digitsStart;
-  if (digits == 0 || digitsStart < 4 || name.substr(digitsStart - 3, 3) != "___") return {name, -1};
-  if (name[digitsStart] == '0' && digits > 1) return {name, -1};
-  long long value = 0;
-  auto [end, ec] = std::from_chars(name.data() + digitsStart, name.data() + name.size(), value);
-  if (ec != std::errc() || end != name.data() + name.size()) return {name, -1};
-  return {name.substr(0, digitsStart - 3), value};
-}
-
-} // namespace
-
 std::string NameTable::announce(std::string_view space, std::string_view name, bool permanent) {
   bool logged = scopeOpen_ && !permanent;
-  auto [prefix, suffix] = splitSuffix(name);
+  auto [prefix, suffix] = cil::splitSuffix(name);
   std::string key;
   key.reserve(space.size() + prefix.size());
   key.append(space).append(prefix);
@@ -50,7 +32,7 @@ std::string NameTable::announce(std::string_view space, std::string_view name, b
   }
   long long next = it->second + 1;
   it->second = next;
-  return std::string(prefix) + "___" + std::to_string(next);
+  return cil::withSuffix(prefix, next);
 }
 
 void NameTable::beginScope() {

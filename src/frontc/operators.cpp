@@ -51,4 +51,13 @@ std::optional<cil::BinOp> modelBinOp(clang::BinaryOperatorKind k) {
   }
 }
 
+cil::BinOp binopOf(clang::BinaryOperatorKind k) {
+  return modelBinOp(k).value_or(cil::BinOp::PlusA);
+}
+
+bool isComparison(cil::BinOp op) {
+  return op == cil::BinOp::Lt || op == cil::BinOp::Gt || op == cil::BinOp::Le ||
+         op == cil::BinOp::Ge || op == cil::BinOp::Eq || op == cil::BinOp::Ne;
+}
+
 } // namespace Frontc

@@ -1,17 +1,18 @@
 #pragma once
 
 // The renaming table of the merger: a name "prefix___N" is split into its
-// prefix and suffix, and a fresh name takes the next suffix of its prefix.
+// prefix and suffix (cil/suffixed_names.h), and a fresh name takes the next
+// suffix of its prefix. (The front end keeps one of its own, with name
+// spaces: Frontc::NameTable.)
 
 #include <string>
 #include <string_view>
 #include <unordered_map>
-#include <utility>
 #include <vector>
 
 namespace Mergecil {
 
-class NameTable {
+class RenameTable {
 public:
   // The name unchanged when its prefix is new or its suffix is larger than
   // any seen; otherwise prefix___(largest + 1).
@@ -22,9 +23,6 @@ public:
   // Changes made after beginUndo() are taken back by undo().
   void beginUndo();
   void undo();
-
-  // "a___12" -> ("a", 12); a name without a valid suffix -> (name, -1).
-  static std::pair<std::string_view, long long> split(std::string_view name);
 
 private:
   void record(std::string_view prefix, long long suffix);

@@ -1144,7 +1144,7 @@ private:
 
   // Locals and formals never share a name with a global or with each other.
   void renameLocals() {
-    NameTable names;
+    RenameTable names;
     std::unordered_map<std::string, Varinfo *> globals;
     auto note = [&](Varinfo *v) {
       auto [it, first] = globals.try_emplace(v->vname, v);
@@ -1192,7 +1192,7 @@ private:
   std::unordered_map<std::string, std::vector<Node *>> compsByName_, enumsByName_, typedefsByName_;
   std::vector<Fundec *> inlineFunctions_;
 
-  NameTable varNames_, tagNames_, enumNames_, typedefNames_;
+  RenameTable varNames_, tagNames_, enumNames_, typedefNames_;
   std::unordered_set<Varinfo *> renamedStatics_;
   std::unordered_set<std::string> declared_, emittedTags_;
   std::unordered_map<std::string, Global *> definitions_;

@@ -1,12 +1,12 @@
 // Expressions, lvalues and constants: transExp, transLval, transOffset,
 // transConstant, the operator maps and the size functions.
 
-#include "translate/state.h"
+#include "translate/cil_to_ast.h"
 
 #include "cil/cil.h"
-#include "facts/detail_record.h"
 #include "facts/escape.h"
 #include "printer/printer.h"
+#include "translate/detail_recorder.h"
 
 namespace CilToAst {
 
@@ -26,19 +26,20 @@ namespace {
   trace("Found translated lval (" + cil::d_lval(lv) + ") \n");
 }
 
-[[gnu::noinline, noreturn]] void reportExpFailure(const cil::Exp *e) {
-  cil::bug("transExp (" + currentFailureName() + "): " + cil::d_exp(e) + " in " +
-           currentFunctionName() + "\n");
+[[gnu::noinline, noreturn]] void reportExpFailure(const cil::Exp *e, const std::string &function) {
+  cil::bug("transExp (" + currentFailureName() + "): " + cil::d_exp(e) + " in " + function + "\n");
 }
 
-const Ast::Expr *intConstExpr(long long value) {
+} // namespace
+
+const Ast::Expr *Translator::intConstExpr(long long value) {
   return placeExpr(Ast::ConstExpr{Ast::IntConst{narrowTo31Bits(value)}});
 }
 
 // The record of an expression not translated yet (transExp looks in the
 // memo first and stores the result under e). x is e without its top casts:
 // the fact model has no casts, so (long)i and i are one Expr.
-const Ast::Expr *buildExpr(const cil::Exp *e, const cil::Exp *x) {
+const Ast::Expr *Translator::buildExpr(const cil::Exp *e, const cil::Exp *x) {
   switch (x->kind) {
   case cil::Exp::Const:
     return placeExpr(Ast::ConstExpr{transConstant(x->constant)});
@@ -79,26 +80,23 @@ const Ast::Expr *buildExpr(const cil::Exp *e, const cil::Exp *x) {
   Errormsg::bug("transExp: a cast left after dropCasts\n");
 }
 
-} // namespace
-
-const Ast::Expr *transExp(const cil::Exp *e) {
-  TranslationState &st = state();
+const Ast::Expr *Translator::transExp(const cil::Exp *e) {
   if (tracing()) traceExp(e);
   // Expressions never change: one hash serves the lookup and the binding.
-  const std::size_t hash = expValueHash(e);
-  if (const Ast::Expr *found = st.exprMemo.find(e, hash)) {
+  const std::size_t hash = hashes_.exp(e);
+  if (const Ast::Expr *found = exprMemo_.find(e, hash)) {
     if (tracing()) traceFoundExp(e);
     return found;
   }
   try {
     const cil::Exp *x = dropCasts(e);
     const Ast::Expr *result = buildExpr(e, x);
-    Detail::expr(result, x);
+    if (detail_) detail_->expr(result, x);
     // Under e itself, casts included: (long)x and x share one Expr.
-    st.exprMemo.insert(e, result, hash);
+    exprMemo_.insert(e, result, hash);
     return result;
   } catch (...) {
-    reportExpFailure(e);
+    reportExpFailure(e, currentFunctionName());
   }
 }
 
@@ -111,19 +109,18 @@ const cil::Exp *dropCasts(const cil::Exp *e) {
   return e;
 }
 
-const Ast::Expr *transLval(const cil::Lval *lv) {
-  TranslationState &st = state();
-  const std::size_t hash = lvalValueHash(lv);
-  if (const Ast::Expr *found = st.lvalMemo.find(lv, hash)) {
+const Ast::Expr *Translator::transLval(const cil::Lval *lv) {
+  const std::size_t hash = hashes_.lval(lv);
+  if (const Ast::Expr *found = lvalMemo_.find(lv, hash)) {
     if (tracing()) traceFoundLval(lv);
     return found;
   }
   const Ast::Expr *result;
   if (lv->host == cil::Lval::Var) {
     const Ast::Var *var = nullptr;
-    if (auto local = st.localVars.find(lv->var->vname); local != st.localVars.end())
+    if (auto local = localVars_.find(lv->var->vname); local != localVars_.end())
       var = local->second;
-    else if (auto global = st.globalVars.find(lv->var->vname); global != st.globalVars.end())
+    else if (auto global = globalVars_.find(lv->var->vname); global != globalVars_.end())
       var = global->second;
     else
       cil::bug("Undefined variable " + cil::d_lval(lv) + "\n");
@@ -132,12 +129,12 @@ const Ast::Expr *transLval(const cil::Lval *lv) {
     const Ast::Expr *pointer = transExp(lv->mem);
     result = placeExpr(Ast::DerefExpr{pointer, transOffset(lv->offset)});
   }
-  st.lvalMemo.insert(lv, result, hash);
-  Detail::lval(result, lv);
+  lvalMemo_.insert(lv, result, hash);
+  if (detail_) detail_->lval(result, lv);
   return result;
 }
 
-std::vector<Ast::Offset> transOffset(const cil::Offset *o) {
+std::vector<Ast::Offset> Translator::transOffset(const cil::Offset *o) {
   std::vector<Ast::Offset> offsets;
   for (; o && o->kind != cil::Offset::NoOffset; o = o->next) {
     if (o->kind == cil::Offset::Field)

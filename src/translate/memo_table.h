@@ -18,19 +18,15 @@ inline bool memoTableFull(std::size_t count, std::size_t slots) {
   return count * 4 > slots * 3;
 }
 
-template <class Key, class Value, class Hash, class Equal> class MemoTable {
+// The caller computes each key's hash (a value hash, so that equal nodes
+// agree): a node that never changes keeps the hash of its lookup for its
+// binding.
+template <class Key, class Value, class Equal> class MemoTable {
 public:
   explicit MemoTable(std::size_t initialCapacity)
       : initialSlots_(std::bit_ceil(initialCapacity * 2)), slots_(initialSlots_) {}
 
   // The value bound to a key equal to `key`, or null.
-  Value find(Key key) const { return find(key, Hash{}(key)); }
-
-  // Binds `key`; a later binding of an equal key replaces the earlier one.
-  void insert(Key key, Value value) { insert(key, value, Hash{}(key)); }
-
-  // The same with the key's hash computed by the caller: a node that never
-  // changes keeps the hash of its lookup for its binding.
   Value find(Key key, std::size_t hash) const {
     const std::size_t mask = slots_.size() - 1;
     for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
@@ -40,6 +36,7 @@ public:
     }
   }
 
+  // Binds `key`; a later binding of an equal key replaces the earlier one.
   void insert(Key key, Value value, std::size_t hash) {
     if (memoTableFull(count_ + 1, slots_.size())) grow();
     const std::size_t mask = slots_.size() - 1;

@@ -1,9 +1,11 @@
-// Translation state, names of variables, transVarinfo, the value hashes of
-// the memo tables, the verbose trace and the printed form of failures.
+// The translator's state, names of variables, transVarinfo, the value hashes
+// of the memo tables, the verbose trace and the printed form of failures.
 
-#include "translate/state.h"
+#include "translate/cil_to_ast.h"
 
 #include "cil/cil.h"
+#include "cil/suffixed_names.h"
+#include "facts/fact_names.h"
 
 #include <deque>
 #include <functional>
@@ -81,7 +83,7 @@ std::size_t typeHeadHash(const cil::Type *t, int depth = 2) {
 // Only components that value equality compares enter a hash; types enter by
 // their heads only, and floating values not at all (they merely make equal
 // hashes likelier).
-std::size_t computeExpHash(const cil::Exp *e) {
+std::size_t computeExpHash(ValueHashes &hashes, const cil::Exp *e) {
   std::size_t h = combine(0x51, e->kind);
   switch (e->kind) {
   case cil::Exp::Const: {
@@ -96,7 +98,7 @@ std::size_t computeExpHash(const cil::Exp *e) {
   case cil::Exp::Lval:
   case cil::Exp::AddrOf:
   case cil::Exp::StartOf:
-    return combine(h, lvalValueHash(e->lval));
+    return combine(h, hashes.lval(e->lval));
   case cil::Exp::SizeOf:
   case cil::Exp::AlignOf:
     return combine(h, typeHeadHash(e->type));
@@ -107,13 +109,13 @@ std::size_t computeExpHash(const cil::Exp *e) {
     [[fallthrough]];
   case cil::Exp::SizeOfE:
   case cil::Exp::AlignOfE:
-    return combine(h, expValueHash(e->e1));
+    return combine(h, hashes.exp(e->e1));
   case cil::Exp::UnOp:
-    return combine(combine(h, static_cast<std::size_t>(e->unop)), expValueHash(e->e1));
+    return combine(combine(h, static_cast<std::size_t>(e->unop)), hashes.exp(e->e1));
   case cil::Exp::BinOp:
     h = combine(h, static_cast<std::size_t>(e->binop));
-    h = combine(h, expValueHash(e->e1));
-    return combine(h, expValueHash(e->e2));
+    h = combine(h, hashes.exp(e->e1));
+    return combine(h, hashes.exp(e->e2));
   }
   return h;
 }
@@ -122,15 +124,15 @@ std::size_t identityHash(const void *node) {
   return std::hash<const void *>{}(node) >> 4;
 }
 
-std::size_t computeLvalHash(const cil::Lval *lv) {
+std::size_t computeLvalHash(ValueHashes &hashes, const cil::Lval *lv) {
   std::size_t h = combine(0x1a, lv->host);
   // Variables and fields are equal only when they are the same descriptor,
   // so their addresses hash them: hashing names would put every use of a
   // common local name (one per function) into one long probe chain.
-  h = combine(h, lv->host == cil::Lval::Var ? identityHash(lv->var) : expValueHash(lv->mem));
+  h = combine(h, lv->host == cil::Lval::Var ? identityHash(lv->var) : hashes.exp(lv->mem));
   for (const cil::Offset *o = lv->offset; o && o->kind != cil::Offset::NoOffset; o = o->next) {
     h = combine(h, o->kind);
-    h = combine(h, o->kind == cil::Offset::Field ? identityHash(o->field) : expValueHash(o->index));
+    h = combine(h, o->kind == cil::Offset::Field ? identityHash(o->field) : hashes.exp(o->index));
   }
   return h;
 }
@@ -178,21 +180,21 @@ bool isSmallExp(const cil::Exp *e) {
 
 // ------------------------------------------------------------ value hashes
 
-std::size_t expValueHash(const cil::Exp *e) {
-  if (isSmallExp(e)) return computeExpHash(e);
+std::size_t ValueHashes::exp(const cil::Exp *e) {
+  if (isSmallExp(e)) return computeExpHash(*this, e);
   std::size_t h;
-  if (state().nodeHashes.find(e, h)) return h;
-  h = computeExpHash(e);
-  state().nodeHashes.insert(e, h);
+  if (cache_.find(e, h)) return h;
+  h = computeExpHash(*this, e);
+  cache_.insert(e, h);
   return h;
 }
 
-std::size_t lvalValueHash(const cil::Lval *lv) {
-  if (isSmallLval(lv)) return computeLvalHash(lv);
+std::size_t ValueHashes::lval(const cil::Lval *lv) {
+  if (isSmallLval(lv)) return computeLvalHash(*this, lv);
   std::size_t h;
-  if (state().nodeHashes.find(lv, h)) return h;
-  h = computeLvalHash(lv);
-  state().nodeHashes.insert(lv, h);
+  if (cache_.find(lv, h)) return h;
+  h = computeLvalHash(*this, lv);
+  cache_.insert(lv, h);
   return h;
 }
 
@@ -232,7 +234,7 @@ const cil::Varinfo *instrVar(const cil::Instr *i) {
 }
 
 // The statement itself, without its blocks.
-std::size_t shallowStmtHash(const cil::Stmt *s) {
+std::size_t shallowStmtHash(ValueHashes &hashes, const cil::Stmt *s) {
   std::size_t h = combine(0x57, s->kind);
   h = combine(h, s->labels.size());
   if (!s->labels.empty() && s->labels.front().kind == cil::Label::Named)
@@ -258,7 +260,7 @@ std::size_t shallowStmtHash(const cil::Stmt *s) {
   case cil::Stmt::Return:
   case cil::Stmt::If:
   case cil::Stmt::Switch:
-    if (s->exp) h = combine(h, expValueHash(s->exp));
+    if (s->exp) h = combine(h, hashes.exp(s->exp));
     break;
   default:
     break;
@@ -270,26 +272,26 @@ std::size_t shallowStmtHash(const cil::Stmt *s) {
 // A block by its length and its first and last statements: enough to tell
 // apart the blocks that prepareCFG makes around loops (their last statement
 // carries the loop's own break label).
-std::size_t blockHash(std::size_t h, const cil::Block *b) {
+std::size_t blockHash(ValueHashes &hashes, std::size_t h, const cil::Block *b) {
   if (!b) return h;
   h = combine(h, b->bstmts.size());
   if (b->bstmts.empty()) return h;
-  h = combine(h, shallowStmtHash(b->bstmts.front()));
-  return combine(h, shallowStmtHash(b->bstmts.back()));
+  h = combine(h, shallowStmtHash(hashes, b->bstmts.front()));
+  return combine(h, shallowStmtHash(hashes, b->bstmts.back()));
 }
 
 } // namespace
 
-std::size_t stmtValueHash(const cil::Stmt *s) {
-  std::size_t h = shallowStmtHash(s);
+std::size_t ValueHashes::stmt(const cil::Stmt *s) {
+  std::size_t h = shallowStmtHash(*this, s);
   switch (s->kind) {
   case cil::Stmt::If:
-    h = blockHash(h, s->elseBlock);
+    h = blockHash(*this, h, s->elseBlock);
     [[fallthrough]];
   case cil::Stmt::Block:
   case cil::Stmt::Loop:
   case cil::Stmt::Switch:
-    return blockHash(h, s->body);
+    return blockHash(*this, h, s->body);
   default:
     return h;
   }
@@ -297,91 +299,62 @@ std::size_t stmtValueHash(const cil::Stmt *s) {
 
 // ------------------------------------------------------------ state
 
-TranslationState::TranslationState()
-    : currentModule(&Ast::dummy_module()), currentFunction(&placeholderFunction()) {
-  globalVars.reserve(511);
-  localVars.reserve(113);
+Translator::Translator()
+    : currentModule_(&Ast::dummy_module()), currentFunction_(&placeholderFunction()) {
+  globalVars_.reserve(511);
+  localVars_.reserve(113);
 }
 
-TranslationState theTranslationState;
-
-Ast::Module &beginModule() {
-  TranslationState &st = state();
-  st.currentModule = &modules().emplace_back(Ast::make_module());
-  st.globalVars.clear();
-  st.localVars.clear();
-  st.localFactNames.clear();
-  st.localNameSuffixes.clear();
-  st.stmtMemo.clear();
-  st.exprMemo.clear();
-  st.lvalMemo.clear();
-  st.stmtsUnderWay.clear();
-  st.landingsUnderWay.clear();
-  st.landings.clear();
-  st.gotoTargetsUnderWay.clear();
-  st.stmtSpans.clear();
-  st.spansOf = nullptr;
-  st.nodeHashes.clear();
+Ast::Module &Translator::beginModule() {
+  currentModule_ = &modules().emplace_back(Ast::make_module());
+  globalVars_.clear();
+  localVars_.clear();
+  localFactNames_.clear();
+  localNameSuffixes_.clear();
+  stmtMemo_.clear();
+  exprMemo_.clear();
+  lvalMemo_.clear();
+  stmtsUnderWay_.clear();
+  landingsUnderWay_.clear();
+  landings_.clear();
+  gotoTargetsUnderWay_.clear();
+  stmtSpans_.clear();
+  spansOf_ = nullptr;
+  hashes_.clear();
   // The memo keys built by the translator go with the tables that held them.
-  st.scratch = std::make_unique<cil::Arena>();
-  st.fileArena = nullptr;
-  return *st.currentModule;
-}
-
-Ast::Module &currentModule() {
-  return *state().currentModule;
-}
-
-void setCurrentFunction(cil::Fundec *d) {
-  state().currentFunction = d;
-}
-
-const std::string &currentFunctionName() {
-  return state().currentFunction->svar->vname;
-}
-
-const Ast::Expr *placeExpr(Ast::ExprKind kind) {
-  return state().currentModule->exprs.append(Ast::make_expr(std::move(kind)));
-}
-
-const Ast::Stmt *placeStmt(Ast::StmtKind kind) {
-  return state().currentModule->stmts.append(Ast::make_stmt(std::move(kind)));
+  scratch_ = std::make_unique<cil::Arena>();
+  fileArena_ = nullptr;
+  return *currentModule_;
 }
 
 // ------------------------------------------------------------ names
 
-namespace {
-
-std::string varName(bool isGlobal, const cil::Varinfo *v) {
-  if (!isGlobal) return "local_" + currentFunctionName() + "_" + v->vname;
-  if (cil::unrollType(v->vtype)->kind == cil::Type::TFun) return "fn_" + v->vname;
-  return "global_" + v->vname;
+std::string Translator::varName(bool isGlobal, const cil::Varinfo *v) const {
+  if (!isGlobal) return Ast::localVarName(currentFunctionName(), v->vname);
+  if (cil::unrollType(v->vtype)->kind == cil::Type::TFun) return Ast::functionVarName(v->vname);
+  return Ast::globalVarName(v->vname);
 }
 
 // Function and variable names joined by "_" can meet (`f` with `g_h`, `f_g`
 // with `h`): a later variable whose name is taken gets a "___N" suffix.
-std::string uniqueLocalName(std::string name, const cil::Varinfo *v) {
-  TranslationState &st = state();
-  auto [owner, fresh] = st.localFactNames.try_emplace(name, v);
+std::string Translator::uniqueLocalName(std::string name, const cil::Varinfo *v) {
+  auto [owner, fresh] = localFactNames_.try_emplace(name, v);
   if (fresh || owner->second == v) return name;
-  long long &next = st.localNameSuffixes[name];
+  long long &next = localNameSuffixes_[name];
   for (;;) {
-    std::string candidate = name + "___" + std::to_string(next++);
-    auto [it, free] = st.localFactNames.try_emplace(candidate, v);
+    std::string candidate = cil::withSuffix(name, next++);
+    auto [it, free] = localFactNames_.try_emplace(candidate, v);
     if (free || it->second == v) return candidate;
   }
 }
 
-} // namespace
-
-const Ast::Var *transVarinfo(bool isGlobal, bool isFunction, const cil::Varinfo *v) {
-  TranslationState &st = state();
+const Ast::Var *Translator::transVarinfo(bool isGlobal, bool isFunction, const cil::Varinfo *v) {
   std::string name = varName(isGlobal, v);
   if (!isGlobal) name = uniqueLocalName(std::move(name), v);
   const Ast::Var *var =
-      st.currentModule->vars.append(Ast::make_var(std::move(name), isGlobal, isFunction));
+      currentModule_->vars.append(Ast::make_var(std::move(name), isGlobal, isFunction));
   // A later binding of a name hides the earlier ones.
-  (isGlobal ? st.globalVars : st.localVars)[v->vname] = var;
+  (isGlobal ? globalVars_ : localVars_)[v->vname] = var;
   return var;
 }
 

@@ -1,17 +1,15 @@
 // Instructions, statements and blocks: transBlock, transStmt, transInstr,
 // skipEmpty, the recognition of loop conditions and gotos.
 
-#include "translate/state.h"
+#include "translate/cil_to_ast.h"
 
 #include "cil/cil.h"
-#include "facts/detail_record.h"
 #include "printer/printer.h"
+#include "translate/detail_recorder.h"
 
 namespace CilToAst {
 
 namespace {
-
-const Ast::Stmt *transStmt(cil::Stmt *s, std::size_t hash);
 
 const char *const kUnpreparedMessage =
     "transStmt: cannot be called on functions with break, continue or switch statements, Use "
@@ -25,13 +23,14 @@ const char *const kUnpreparedMessage =
   trace("Found translated stmt (" + cil::d_stmt(s) + ")\n");
 }
 
-[[gnu::noinline, noreturn]] void reportStmtFailure() {
-  Errormsg::bug("transStmt (" + currentFailureName() + ") in " + currentFunctionName() + "\n");
+[[gnu::noinline, noreturn]] void reportStmtFailure(const std::string &function) {
+  Errormsg::bug("transStmt (" + currentFailureName() + ") in " + function + "\n");
 }
 
-[[gnu::noinline, noreturn]] void reportInstrFailure(const cil::Instr *i) {
+[[gnu::noinline, noreturn]] void reportInstrFailure(const cil::Instr *i,
+                                                    const std::string &function) {
   Errormsg::bug("transInstr (" + currentFailureName() + "):" + cil::d_instr(i) + " (in " +
-                currentFunctionName() + ")\n");
+                function + ")\n");
 }
 
 // A statement asked for while its own translation is under way, other than
@@ -44,23 +43,30 @@ const char *const kUnpreparedMessage =
   cil::unimp("transStmt: " + target + " asked for while its translation is under way\n");
 }
 
+bool startsWithGoto(std::span<cil::Stmt *const> stmts) {
+  return !stmts.empty() && stmts.front()->kind == cil::Stmt::Goto;
+}
+
+} // namespace
+
 // Marks a statement as under way for the extent of its translation.
-class UnderWay {
+class Translator::UnderWay {
 public:
-  explicit UnderWay(const cil::Stmt *s) : s_(s) { state().stmtsUnderWay.insert(s); }
-  ~UnderWay() { state().stmtsUnderWay.erase(s_); }
+  UnderWay(Translator &t, const cil::Stmt *s) : t_(t), s_(s) { t_.stmtsUnderWay_.insert(s); }
+  ~UnderWay() { t_.stmtsUnderWay_.erase(s_); }
   UnderWay(const UnderWay &) = delete;
   UnderWay &operator=(const UnderWay &) = delete;
 
 private:
+  Translator &t_;
   const cil::Stmt *s_;
 };
 
 // Pre-order spans of the current function's statements: s encloses u when
 // first(s) < first(u) <= last(s).
-void numberStatements(TranslationState &st) {
-  st.stmtSpans.clear();
-  st.spansOf = st.currentFunction;
+void Translator::numberStatements() {
+  stmtSpans_.clear();
+  spansOf_ = currentFunction_;
   struct Item {
     const cil::Stmt *s;
     bool closing;
@@ -72,15 +78,15 @@ void numberStatements(TranslationState &st) {
       todo.push_back({*it, false});
   };
   int next = 0;
-  pushBlock(st.currentFunction->sbody);
+  pushBlock(currentFunction_->sbody);
   while (!todo.empty()) {
     Item item = todo.back();
     todo.pop_back();
     if (item.closing) {
-      st.stmtSpans[item.s].second = next - 1;
+      stmtSpans_[item.s].second = next - 1;
       continue;
     }
-    st.stmtSpans[item.s] = {next++, 0};
+    stmtSpans_[item.s] = {next++, 0};
     todo.push_back({item.s, true});
     pushBlock(item.s->elseBlock);
     pushBlock(item.s->body);
@@ -89,14 +95,14 @@ void numberStatements(TranslationState &st) {
 
 // Whether t encloses a target whose translation a goto started and that is
 // still under way.
-bool enclosesAGotoTargetUnderWay(TranslationState &st, const cil::Stmt *t) {
-  if (st.gotoTargetsUnderWay.empty()) return false;
-  if (st.spansOf != st.currentFunction) numberStatements(st);
-  auto outer = st.stmtSpans.find(t);
-  if (outer == st.stmtSpans.end()) return false;
-  for (const cil::Stmt *u : st.gotoTargetsUnderWay) {
-    auto inner = st.stmtSpans.find(u);
-    if (inner != st.stmtSpans.end() && outer->second.first < inner->second.first &&
+bool Translator::enclosesAGotoTargetUnderWay(const cil::Stmt *t) {
+  if (gotoTargetsUnderWay_.empty()) return false;
+  if (spansOf_ != currentFunction_) numberStatements();
+  auto outer = stmtSpans_.find(t);
+  if (outer == stmtSpans_.end()) return false;
+  for (const cil::Stmt *u : gotoTargetsUnderWay_) {
+    auto inner = stmtSpans_.find(u);
+    if (inner != stmtSpans_.end() && outer->second.first < inner->second.first &&
         inner->second.first <= outer->second.second)
       return true;
   }
@@ -104,12 +110,17 @@ bool enclosesAGotoTargetUnderWay(TranslationState &st, const cil::Stmt *t) {
 }
 
 // Marks a target whose translation a goto starts, for the extent of it.
-class GotoTargetUnderWay {
+class Translator::GotoTargetUnderWay {
 public:
-  explicit GotoTargetUnderWay(const cil::Stmt *s) { state().gotoTargetsUnderWay.push_back(s); }
-  ~GotoTargetUnderWay() { state().gotoTargetsUnderWay.pop_back(); }
+  GotoTargetUnderWay(Translator &t, const cil::Stmt *s) : t_(t) {
+    t_.gotoTargetsUnderWay_.push_back(s);
+  }
+  ~GotoTargetUnderWay() { t_.gotoTargetsUnderWay_.pop_back(); }
   GotoTargetUnderWay(const GotoTargetUnderWay &) = delete;
   GotoTargetUnderWay &operator=(const GotoTargetUnderWay &) = delete;
+
+private:
+  Translator &t_;
 };
 
 // The Stmt that a goto to t refers to. A target whose translation is under
@@ -119,30 +130,25 @@ public:
 // outside into it, and from there back to it): it is translated later, by its
 // block. A target that has a landing is reached through it by every goto, from
 // inside it or from elsewhere.
-const Ast::Stmt *gotoTarget(cil::Stmt *t) {
-  TranslationState &st = state();
-  const std::size_t hash = stmtValueHash(t);
-  if (!st.stmtMemo.find(t, hash)) {
-    auto pending = st.landingsUnderWay.find(t);
-    if (pending != st.landingsUnderWay.end()) return pending->second;
-    if (st.stmtsUnderWay.contains(t) || enclosesAGotoTargetUnderWay(st, t)) {
+const Ast::Stmt *Translator::gotoTarget(cil::Stmt *t) {
+  const std::size_t hash = hashes_.stmt(t);
+  if (!stmtMemo_.find(t, hash)) {
+    auto pending = landingsUnderWay_.find(t);
+    if (pending != landingsUnderWay_.end()) return pending->second;
+    if (stmtsUnderWay_.contains(t) || enclosesAGotoTargetUnderWay(t)) {
       const Ast::Stmt *landing = placeStmt(Ast::SkipStmt{});
-      st.landingsUnderWay.emplace(t, landing);
+      landingsUnderWay_.emplace(t, landing);
       return landing;
     }
   }
-  GotoTargetUnderWay underWay(t);
+  GotoTargetUnderWay underWay(*this, t);
   const Ast::Stmt *target = transStmt(t, hash);
-  if (st.landings.empty()) return target;
-  auto landing = st.landings.find(target);
-  return landing == st.landings.end() ? target : landing->second;
+  if (landings_.empty()) return target;
+  auto landing = landings_.find(target);
+  return landing == landings_.end() ? target : landing->second;
 }
 
-bool startsWithGoto(std::span<cil::Stmt *const> stmts) {
-  return !stmts.empty() && stmts.front()->kind == cil::Stmt::Goto;
-}
-
-const Ast::Stmt *transLoop(const cil::Stmt *s) {
+const Ast::Stmt *Translator::transLoop(const cil::Stmt *s) {
   cil::Block &b = *s->body;
   std::span<cil::Stmt *const> l = skipEmpty(b.bstmts);
   const cil::Exp *cond = nullptr;
@@ -151,13 +157,13 @@ const Ast::Stmt *transLoop(const cil::Stmt *s) {
     std::span<cil::Stmt *const> t = skipEmpty(h->body->bstmts);
     std::span<cil::Stmt *const> e = skipEmpty(h->elseBlock->bstmts);
     if (startsWithGoto(t) && e.empty())
-      cond = cil::mkUnOp(*state().scratch, cil::UnOp::LNot, h->exp, cil::intType());
+      cond = cil::mkUnOp(*scratch_, cil::UnOp::LNot, h->exp, cil::intType());
     else if (t.empty() && startsWithGoto(e))
       cond = h->exp;
   }
   if (cond) {
     // The body is what follows the head; the head's goto is the loop's exit.
-    cil::Block *rest = cil::mkBlock(*state().scratch, {l.begin() + 1, l.end()});
+    cil::Block *rest = cil::mkBlock(*scratch_, {l.begin() + 1, l.end()});
     rest->battrs = b.battrs;
     const Ast::Stmt *body = transBlock(*rest);
     const Ast::Expr *condition = transExp(cond);
@@ -170,7 +176,7 @@ const Ast::Stmt *transLoop(const cil::Stmt *s) {
 
 // The record of a statement not translated yet, by kind (transStmt looks in
 // the memo first and stores the result).
-const Ast::Stmt *buildStmt(cil::Stmt *s) {
+const Ast::Stmt *Translator::buildStmt(cil::Stmt *s) {
   switch (s->kind) {
   case cil::Stmt::Instr: {
     if (s->instrs.size() == 1) return transInstr(s->instrs.front());
@@ -215,49 +221,45 @@ const Ast::Stmt *buildStmt(cil::Stmt *s) {
 
 // `hash` is the statement's hash before its translation; a block of it
 // that was not compacted yet changes it.
-const Ast::Stmt *transStmt(cil::Stmt *s, std::size_t hash) {
-  TranslationState &st = state();
+const Ast::Stmt *Translator::transStmt(cil::Stmt *s, std::size_t hash) {
   if (tracing()) traceStmt(s);
-  if (const Ast::Stmt *found = st.stmtMemo.find(s, hash)) {
+  if (const Ast::Stmt *found = stmtMemo_.find(s, hash)) {
     if (tracing()) traceFoundStmt(s);
-    Detail::stmtPlace(found, s);
+    if (detail_) detail_->stmtPlace(found, s);
     return found;
   }
   try {
-    if (st.stmtsUnderWay.contains(s)) reportStmtIntoTranslation(s);
-    UnderWay underWay(s);
+    if (stmtsUnderWay_.contains(s)) reportStmtIntoTranslation(s);
+    UnderWay underWay(*this, s);
     const Ast::Stmt *result = buildStmt(s);
     // Gotos inside it asked for a landing: its block places it before it.
-    if (!st.landingsUnderWay.empty())
-      if (auto landing = st.landingsUnderWay.extract(s))
-        st.landings.try_emplace(result, landing.mapped());
-    st.stmtMemo.insert(s, result, st.statementsSettled ? hash : stmtValueHash(s));
-    Detail::stmtPlace(result, s);
+    if (!landingsUnderWay_.empty())
+      if (auto landing = landingsUnderWay_.extract(s))
+        landings_.try_emplace(result, landing.mapped());
+    stmtMemo_.insert(s, result, statementsSettled_ ? hash : hashes_.stmt(s));
+    if (detail_) detail_->stmtPlace(result, s);
     return result;
   } catch (...) {
-    reportStmtFailure();
+    reportStmtFailure(currentFunctionName());
   }
 }
 
-} // namespace
-
-const Ast::Stmt *transBlock(cil::Block &b) {
-  const TranslationState &st = state();
+const Ast::Stmt *Translator::transBlock(cil::Block &b) {
   // Written back, so that the program shows the compacted block and a second
   // translation of it does not join the same instructions twice. A settled
   // body is compacted already, and nothing writes its blocks.
   std::vector<cil::Stmt *> copy;
-  if (!st.statementsSettled) {
+  if (!statementsSettled_) {
     b.bstmts = cil::compactStmts(b.bstmts);
     copy = b.bstmts;
   }
-  const std::vector<cil::Stmt *> &ss = st.statementsSettled ? b.bstmts : copy;
+  const std::vector<cil::Stmt *> &ss = statementsSettled_ ? b.bstmts : copy;
   std::vector<const Ast::Stmt *> l;
   l.reserve(ss.size());
   for (cil::Stmt *s : ss) {
     const Ast::Stmt *stmt = transStmt(s);
-    if (!st.landings.empty())
-      if (auto landing = st.landings.find(stmt); landing != st.landings.end())
+    if (!landings_.empty())
+      if (auto landing = landings_.find(stmt); landing != landings_.end())
         l.push_back(landing->second);
     l.push_back(stmt);
   }
@@ -266,11 +268,11 @@ const Ast::Stmt *transBlock(cil::Block &b) {
   return placeStmt(Ast::BlockStmt{std::move(l)});
 }
 
-const Ast::Stmt *transStmt(cil::Stmt *s) {
-  return transStmt(s, stmtValueHash(s));
+const Ast::Stmt *Translator::transStmt(cil::Stmt *s) {
+  return transStmt(s, hashes_.stmt(s));
 }
 
-const Ast::Stmt *transInstr(const cil::Instr *i) {
+const Ast::Stmt *Translator::transInstr(const cil::Instr *i) {
   try {
     cil::currentLoc = i->loc;
     switch (i->kind) {
@@ -278,7 +280,7 @@ const Ast::Stmt *transInstr(const cil::Instr *i) {
       const Ast::Expr *rhs = transExp(i->exp);
       const Ast::Expr *lhs = transLval(i->lval);
       const Ast::Stmt *assign = placeStmt(Ast::AssignStmt{lhs, rhs});
-      Detail::instrPlace(assign, i);
+      if (detail_) detail_->instrPlace(assign, i);
       return assign;
     }
     case cil::Instr::Call: {
@@ -289,7 +291,7 @@ const Ast::Stmt *transInstr(const cil::Instr *i) {
       for (const cil::Exp *arg : i->args)
         args.push_back(transExp(arg));
       const Ast::Stmt *call = placeStmt(Ast::CallStmt{result, callee, std::move(args)});
-      Detail::instrPlace(call, i);
+      if (detail_) detail_->instrPlace(call, i);
       return call;
     }
     case cil::Instr::Asm:
@@ -297,7 +299,7 @@ const Ast::Stmt *transInstr(const cil::Instr *i) {
     }
     cil::unimp("transformation of Asm is unimplemented\n");
   } catch (...) {
-    reportInstrFailure(i);
+    reportInstrFailure(i, currentFunctionName());
   }
 }
 

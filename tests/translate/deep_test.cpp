@@ -18,25 +18,26 @@ constexpr int kDepth = 100000;
 
 TEST(DeepNesting, HundredThousandNestedExpressions) {
   runOnBigStack([] {
+    CilToAst::Translator tr;
     ModelBuilder m;
     cil::Varinfo *x = m.variable("x");
     resetCounters();
-    CilToAst::beginModule();
-    CilToAst::setCurrentFunction(m.function("f"));
-    CilToAst::transVarinfo(false, false, x);
+    tr.beginModule();
+    tr.setCurrentFunction(m.function("f"));
+    tr.transVarinfo(false, false, x);
 
     // ((x + 0) + 1) + ...: every level a new constant and a new sum.
     const cil::Exp *left = m.use(x);
     for (int i = 0; i < kDepth; ++i)
       left = m.bin(BinOp::PlusA, left, m.num(i));
-    EXPECT_EQ(CilToAst::transExp(left)->id, 2 * kDepth + 1);
+    EXPECT_EQ(tr.transExp(left)->id, 2 * kDepth + 1);
 
     // x + (x + (x + ...)): equal shapes at every level, x shared.
     const cil::Exp *right = m.use(x);
     for (int i = 0; i < kDepth; ++i)
       right = m.bin(BinOp::MinusA, m.use(x), right);
     const int before = Ast::expr_counter;
-    CilToAst::transExp(right);
+    tr.transExp(right);
     EXPECT_EQ(Ast::expr_counter - before, kDepth);
 
     // - - - ... x, then the same chain built again: one lookup.
@@ -46,13 +47,14 @@ TEST(DeepNesting, HundredThousandNestedExpressions) {
         e = m.un(cil::UnOp::Neg, e);
       return e;
     };
-    const Ast::Expr *first = CilToAst::transExp(negations());
-    EXPECT_EQ(CilToAst::transExp(negations()), first);
+    const Ast::Expr *first = tr.transExp(negations());
+    EXPECT_EQ(tr.transExp(negations()), first);
   });
 }
 
 TEST(DeepNesting, DeeplyNestedStatementsThroughTheWholeFile) {
   runOnBigStack([] {
+    CilToAst::Translator tr;
     ModelBuilder m;
     resetCounters();
     Errormsg::hadErrors = false;
@@ -63,7 +65,7 @@ TEST(DeepNesting, DeeplyNestedStatementsThroughTheWholeFile) {
     for (int i = 0; i < depth; ++i)
       inner = i % 2 ? m.ifStmt(m.use(x), {inner}, {}) : m.loop({inner});
     m.addFun(m.function("main", {}, {x}, {inner}));
-    const Ast::Module &module = CilToAst::doFile(m.file).module;
+    const Ast::Module &module = tr.doFile(m.file).module;
     EXPECT_FALSE(Errormsg::hadErrors);
     ASSERT_NE(module.entry, nullptr);
     EXPECT_GT(module.stmts.size(), static_cast<std::size_t>(depth));

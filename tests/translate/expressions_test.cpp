@@ -22,6 +22,7 @@ using cil::UnOp;
 // x (int), y (int), i (int), c (char), d (double), p (int *), a (int[10]).
 class ExpressionTest : public ::testing::Test {
 protected:
+  CilToAst::Translator tr;
   ModelBuilder m;
   cil::Varinfo *x = m.variable("x");
   cil::Varinfo *y = m.variable("y");
@@ -34,38 +35,38 @@ protected:
   void SetUp() override {
     resetCounters();
     Errormsg::verboseFlag = false;
-    CilToAst::beginModule();
-    CilToAst::setCurrentFunction(m.function("f"));
+    tr.beginModule();
+    tr.setCurrentFunction(m.function("f"));
   }
   void makeLocals() {
     for (cil::Varinfo *v : {x, y, i, c, d, p, a})
-      CilToAst::transVarinfo(false, false, v);
+      tr.transVarinfo(false, false, v);
   }
-  std::string exprs() { return clauses(CilToAst::currentModule(), "expr("); }
+  std::string exprs() { return clauses(tr.currentModule(), "expr("); }
 };
 
 TEST_F(ExpressionTest, WorkedExampleYPlusOne) {
-  CilToAst::transVarinfo(false, false, y);
+  tr.transVarinfo(false, false, y);
   const cil::Exp *sum = m.bin(BinOp::PlusA, m.use(y), m.num(1));
-  const Ast::Expr *first = CilToAst::transExp(sum);
+  const Ast::Expr *first = tr.transExp(sum);
   EXPECT_EQ(first->id, 3);
-  EXPECT_EQ(factFile(CilToAst::currentModule()), "prog(globals([]), functions([]), entry()).\n"
-                                                 "\n"
-                                                 "\n"
-                                                 "\n"
-                                                 "expr(e3, add(e2, e1)).\n"
-                                                 "expr(e2, variable(local_f_y, [])).\n"
-                                                 "expr(e1, number(1)).\n"
-                                                 "\n"
-                                                 "var(v1, local_f_y).\n");
+  EXPECT_EQ(factFile(tr.currentModule()), "prog(globals([]), functions([]), entry()).\n"
+                                          "\n"
+                                          "\n"
+                                          "\n"
+                                          "expr(e3, add(e2, e1)).\n"
+                                          "expr(e2, variable(local_f_y, [])).\n"
+                                          "expr(e1, number(1)).\n"
+                                          "\n"
+                                          "var(v1, local_f_y).\n");
   // A second translation, even of an equal copy, makes nothing.
   const cil::Exp *copy = m.bin(BinOp::PlusA, m.use(y), m.num(1));
-  EXPECT_EQ(CilToAst::transExp(copy), first);
-  EXPECT_EQ(CilToAst::currentModule().exprs.size(), 3u);
+  EXPECT_EQ(tr.transExp(copy), first);
+  EXPECT_EQ(tr.currentModule().exprs.size(), 3u);
 }
 
 TEST_F(ExpressionTest, WorkedExampleFieldThenIndexThroughPointer) {
-  CilToAst::transVarinfo(false, false, p);
+  tr.transVarinfo(false, false, p);
   cil::Compinfo *s = m.a.make<cil::Compinfo>();
   cil::Fieldinfo *f = m.a.make<cil::Fieldinfo>();
   f->fname = "f";
@@ -74,7 +75,7 @@ TEST_F(ExpressionTest, WorkedExampleFieldThenIndexThroughPointer) {
   s->cfields = {f};
   const cil::Lval *lval =
       cil::mkMem(m.a, m.use(p), cil::mkField(m.a, f, cil::mkIndex(m.a, m.num(2))));
-  CilToAst::transLval(lval);
+  tr.transLval(lval);
   EXPECT_EQ(exprs(), "expr(e3, deref(e1, [field(f), idx(e2)])).\n"
                      "expr(e2, number(2)).\n"
                      "expr(e1, variable(local_f_p, [])).\n");
@@ -237,9 +238,9 @@ TEST_F(ExpressionTable, KindsConstantsAndSizes) {
   for (const ExpCase &k : cases) {
     SCOPED_TRACE(k.name);
     resetCounters();
-    CilToAst::beginModule();
+    tr.beginModule();
     makeLocals();
-    CilToAst::transExp(k.build(m, *this));
+    tr.transExp(k.build(m, *this));
     EXPECT_EQ(exprs(), k.expected);
   }
 }
@@ -248,33 +249,33 @@ TEST_F(ExpressionTest, CastAndUncastShareOneExprInEitherOrder) {
   makeLocals();
   const cil::Exp *plain = m.use(x);
   const cil::Exp *widened = m.cast(cil::longType(), m.use(x));
-  const Ast::Expr *first = CilToAst::transExp(widened);
-  EXPECT_EQ(CilToAst::transExp(plain), first);
+  const Ast::Expr *first = tr.transExp(widened);
+  EXPECT_EQ(tr.transExp(plain), first);
 
-  CilToAst::beginModule();
+  tr.beginModule();
   makeLocals();
-  const Ast::Expr *second = CilToAst::transExp(plain);
-  EXPECT_EQ(CilToAst::transExp(widened), second);
-  EXPECT_EQ(CilToAst::currentModule().exprs.size(), 1u);
+  const Ast::Expr *second = tr.transExp(plain);
+  EXPECT_EQ(tr.transExp(widened), second);
+  EXPECT_EQ(tr.currentModule().exprs.size(), 1u);
 }
 
 TEST_F(ExpressionTest, EqualLiteralsAndTheLoopConstantOneShareAnExpr) {
-  const Ast::Expr *one = CilToAst::transExp(cil::one());
-  EXPECT_EQ(CilToAst::transExp(m.num(1)), one);
+  const Ast::Expr *one = tr.transExp(cil::one());
+  EXPECT_EQ(tr.transExp(m.num(1)), one);
   // Another source text is another key.
   cil::Constant spelled = intConstant(1);
   spelled.ikind = cil::IKind::IInt;
   spelled.text = cil::SharedText("0x1");
-  EXPECT_NE(CilToAst::transExp(m.constant(spelled)), one);
+  EXPECT_NE(tr.transExp(m.constant(spelled)), one);
 }
 
 TEST_F(ExpressionTest, LocalHidesGlobalOfTheSameName) {
   cil::Varinfo *globalX = m.global("x");
-  CilToAst::transVarinfo(true, false, globalX);
-  CilToAst::transVarinfo(false, false, x);
-  const Ast::Expr *e = CilToAst::transExp(m.use(x));
+  tr.transVarinfo(true, false, globalX);
+  tr.transVarinfo(false, false, x);
+  const Ast::Expr *e = tr.transExp(m.use(x));
   EXPECT_EQ(std::get<Ast::VariableExpr>(e->kind).var->name, "local_f_x");
-  const Ast::Expr *g = CilToAst::transExp(m.use(globalX));
+  const Ast::Expr *g = tr.transExp(m.use(globalX));
   EXPECT_EQ(std::get<Ast::VariableExpr>(g->kind).var->name, "local_f_x");
 }
 
@@ -328,7 +329,7 @@ TEST_F(ExpressionTest, FailuresReportEveryEnclosingExpressionInnermostFirst) {
   const cil::Exp *outer = m.bin(BinOp::Mult, inner, m.num(2));
   Errormsg::hadErrors = false;
   testing::internal::CaptureStderr();
-  EXPECT_THROW(CilToAst::transExp(outer), Errormsg::Error);
+  EXPECT_THROW(tr.transExp(outer), Errormsg::Error);
   const std::string err = testing::internal::GetCapturedStderr();
   EXPECT_TRUE(Errormsg::hadErrors);
   const std::vector<std::string> reports = {
@@ -368,7 +369,7 @@ TEST_F(ExpressionTest, FailuresOfSizesAndAlignments) {
   for (const Case &k : cases) {
     SCOPED_TRACE(k.name);
     testing::internal::CaptureStderr();
-    EXPECT_THROW(CilToAst::transExp(k.e), Errormsg::Error);
+    EXPECT_THROW(tr.transExp(k.e), Errormsg::Error);
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_NE(err.find(k.firstReport), std::string::npos) << err;
   }
@@ -385,8 +386,8 @@ TEST_F(ExpressionTest, VerboseTraceNamesEveryCallAndEveryMemoHit) {
   cil::currentLoc = m.at(3);
   Errormsg::verboseFlag = true;
   testing::internal::CaptureStderr();
-  CilToAst::transExp(sum);
-  CilToAst::transExp(sum);
+  tr.transExp(sum);
+  tr.transExp(sum);
   const std::string log = testing::internal::GetCapturedStderr();
   Errormsg::verboseFlag = false;
   EXPECT_EQ(log, "transExp (" + cil::d_exp(sum) + ") at t.c:3 \n" + //
@@ -397,7 +398,7 @@ TEST_F(ExpressionTest, VerboseTraceNamesEveryCallAndEveryMemoHit) {
                      cil::d_exp(sum) + ") \n");
 
   testing::internal::CaptureStderr();
-  CilToAst::transExp(m.bin(BinOp::PlusA, m.use(y), m.use(y)));
+  tr.transExp(m.bin(BinOp::PlusA, m.use(y), m.use(y)));
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
 

@@ -29,7 +29,7 @@ protected:
   // Translates the file with the reports on standard error kept aside.
   const Ast::Module &translateQuietly(std::string *reports = nullptr) {
     testing::internal::CaptureStderr();
-    const Ast::Module &module = CilToAst::doFile(m.file).module;
+    const Ast::Module &module = CilToAst::Translator().doFile(m.file).module;
     std::string err = testing::internal::GetCapturedStderr();
     if (reports) *reports = err;
     return module;
@@ -54,7 +54,7 @@ TEST_F(FileTest, WholeProgram) {
   m.addFun(m.function("main", {}, {},
                       {m.instr(m.call(nullptr, m.use(puts), {m.constant(hi)})), m.ret(m.use(e))}));
 
-  const auto [file, module] = CilToAst::doFile(m.file);
+  const auto [file, module] = CilToAst::Translator().doFile(m.file);
   EXPECT_EQ(&file, &m.file);
   EXPECT_EQ(module.id, Ast::module_counter);
   EXPECT_EQ(factFile(module), "prog(globals([v1, v2, v3]), functions([f1, f2]), entry(s6)).\n"

@@ -20,6 +20,7 @@ using cil::BinOp;
 // local_f_y and v3 fn_g (a declared function).
 class StatementTest : public ::testing::Test {
 protected:
+  CilToAst::Translator tr;
   ModelBuilder m;
   cil::Varinfo *x = m.variable("x");
   cil::Varinfo *y = m.variable("y");
@@ -29,23 +30,23 @@ protected:
   void fresh() {
     resetCounters();
     Errormsg::verboseFlag = false;
-    CilToAst::beginModule();
-    CilToAst::setCurrentFunction(m.function("f"));
-    CilToAst::transVarinfo(false, false, x);
-    CilToAst::transVarinfo(false, false, y);
-    CilToAst::transVarinfo(true, false, g);
+    tr.beginModule();
+    tr.setCurrentFunction(m.function("f"));
+    tr.transVarinfo(false, false, x);
+    tr.transVarinfo(false, false, y);
+    tr.transVarinfo(true, false, g);
   }
-  std::string stmts() { return clauses(CilToAst::currentModule(), "stmt("); }
-  std::string exprs() { return clauses(CilToAst::currentModule(), "expr("); }
+  std::string stmts() { return clauses(tr.currentModule(), "stmt("); }
+  std::string exprs() { return clauses(tr.currentModule(), "expr("); }
   const Ast::Stmt *translate(std::vector<cil::Stmt *> body) {
-    return CilToAst::transBlock(*m.block(std::move(body)));
+    return tr.transBlock(*m.block(std::move(body)));
   }
 };
 
 TEST_F(StatementTest, WorkedExample) {
   resetCounters();
-  CilToAst::beginModule();
-  CilToAst::transVarinfo(false, false, x);
+  tr.beginModule();
+  tr.transVarinfo(false, false, x);
   cil::Stmt *s1 = m.instr(m.set(x, m.num(1)));
   cil::Stmt *s2 = m.ifStmt(m.use(x), {m.ret(m.num(0))}, {});
   cil::Stmt *s3 = m.ret(m.use(x));
@@ -178,8 +179,8 @@ TEST_F(StatementTable, Bodies) {
 
 TEST_F(StatementTest, AnEmptyBlockGivesANewSkipOnEveryCall) {
   cil::Block *empty = m.block({});
-  const Ast::Stmt *first = CilToAst::transBlock(*empty);
-  const Ast::Stmt *second = CilToAst::transBlock(*empty);
+  const Ast::Stmt *first = tr.transBlock(*empty);
+  const Ast::Stmt *second = tr.transBlock(*empty);
   EXPECT_NE(first, second);
   EXPECT_EQ(stmts(), "stmt(s2, skip).\nstmt(s1, skip).\n");
 }
@@ -280,7 +281,7 @@ TEST_F(StatementTable, LoopRecognition) {
 }
 
 TEST_F(StatementTest, TheLoopConstantOneIsTheLiteralOne) {
-  const Ast::Expr *one = CilToAst::transExp(m.num(1));
+  const Ast::Expr *one = tr.transExp(m.num(1));
   const Ast::Stmt *loop = translate({m.loop({m.ret()})});
   EXPECT_EQ(std::get<Ast::WhileStmt>(loop->kind).cond, one);
 }
@@ -338,7 +339,7 @@ TEST_F(StatementTest, UnpreparedStatementsFailWithTheMessage) {
       s->exp = m.use(x);
       s->body = m.block({});
     }
-    const std::string err = failingReports(*this, [&] { CilToAst::transStmt(s); });
+    const std::string err = failingReports(*this, [&] { tr.transStmt(s); });
     EXPECT_EQ(err, "\nBug: transStmt (Failure(\"transStmt: cannot be called on functions with "
                    "break, continue or switch statements, Use prepareCFG first to remove "
                    "them.\")) in f\n\n");
@@ -348,8 +349,7 @@ TEST_F(StatementTest, UnpreparedStatementsFailWithTheMessage) {
 TEST_F(StatementTest, InlineAssemblyIsUnimplemented) {
   const cil::Instr *code = m.asmInstr();
   cil::Stmt *s = m.instr(code);
-  const std::string err =
-      maskInstr(failingReports(*this, [&] { CilToAst::transStmt(s); }), "\"nop\");");
+  const std::string err = maskInstr(failingReports(*this, [&] { tr.transStmt(s); }), "\"nop\");");
   EXPECT_EQ(err, "\n" + cil::d_loc(code->loc) +
                      ": Unimplemented: transformation of Asm is unimplemented\n\n" +
                      "\nBug: transInstr (Errormsg.Error):<instr> (in f)\n\n" +

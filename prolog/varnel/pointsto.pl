@@ -543,56 +543,11 @@ collapse_cycles(G, W0, W) :-
     ;   nb_set_edges_at_collapse_of_counts(E, Counts),
         graph_succ(G, Succ), graph_rep(G, Rep),
         functor(Succ, _, N),
-        components(N, Succ, Rep, Comps),
+        vn_components(N, Succ, Rep, Comps),
         foldl(collapse_component(G), Comps, W0, W)
     ).
 
 collapse_component(G, [N|Xs], W0, W) :- foldl(merge_into(G, N), Xs, W0, W).
-
-% components(N, Succ, Rep, Comps): the strongly connected components of more
-% than one node among representatives (Tarjan).
-components(N, Succ, Rep, Comps) :-
-    array(N, 0, Index), array(N, 0, Low), array(N, false, On),
-    numlist(1, N, Vs),
-    foldl(component_root(Succ, Rep, Index, Low, On), Vs, t(1, [], []), t(_, _, Comps)).
-
-component_root(Succ, Rep, Index, Low, On, V, T0, T) :-
-    (   arg(V, Rep, R), R =\= V -> T = T0
-    ;   arg(V, Index, I), I =\= 0 -> T = T0
-    ;   strong(V, Succ, Rep, Index, Low, On, T0, T)
-    ).
-
-strong(V, Succ, Rep, Index, Low, On, t(I, Stack, Cs), T) :-
-    nb_setarg(V, Index, I), nb_setarg(V, Low, I), nb_setarg(V, On, true),
-    I1 is I + 1,
-    arg(V, Succ, Ws),
-    foldl(strong_edge(V, Succ, Rep, Index, Low, On), Ws, t(I1, [V|Stack], Cs), T1),
-    arg(V, Low, LV), arg(V, Index, IV),
-    (   LV =:= IV
-    ->  T1 = t(I2, Stack1, Cs1),
-        pop_component(V, Stack1, On, Comp, Stack2),
-        (   Comp = [_, _|_] -> Cs2 = [Comp|Cs1] ; Cs2 = Cs1 ),
-        T = t(I2, Stack2, Cs2)
-    ;   T = T1
-    ).
-
-strong_edge(V, Succ, Rep, Index, Low, On, W0, T0, T) :-
-    find(Rep, W0, W),
-    arg(W, Index, IW),
-    (   IW =:= 0
-    ->  strong(W, Succ, Rep, Index, Low, On, T0, T),
-        arg(V, Low, LV), arg(W, Low, LW),
-        ( LW < LV -> nb_setarg(V, Low, LW) ; true )
-    ;   arg(W, On, true)
-    ->  arg(V, Low, LV),
-        ( IW < LV -> nb_setarg(V, Low, IW) ; true ),
-        T = T0
-    ;   T = T0
-    ).
-
-pop_component(V, [X|Xs], On, [X|Comp], Rest) :-
-    nb_setarg(X, On, false),
-    (   X =:= V -> Comp = [], Rest = Xs ; pop_component(V, Xs, On, Comp, Rest) ).
 
 push(G, Y0, D, W0, W) :-
     graph_rep(G, Rep), find(Rep, Y0, Y),

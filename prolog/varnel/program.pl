@@ -36,9 +36,39 @@ sits at two places has the successors of both places.
 vn_func_stmt(M, F, S) :-
     (   vn_has_detail(M), M:stmt_func(_, _)
     ->  M:stmt_func(S, F)
-    ;   ensure_structure(M),
+    ;   ensure_membership(M),
         M:'$vn_stmt_func'(S, F)
     ).
+
+% Statement membership, computed once per program: the statements reached
+% from each body through blocks, branches, loop bodies and goto targets.
+ensure_membership(M) :-
+    (   current_predicate(M:'$vn_membership_done'/0)
+    ->  true
+    ;   dynamic(M:'$vn_stmt_func'/2),
+        forall(M:func(F, _, _, _, entry(S)),
+               (   empty_assoc(V0),
+                   members(M, [S], V0, Ss),
+                   forall(member(X, Ss), assertz(M:'$vn_stmt_func'(X, F)))
+               )),
+        assertz(M:'$vn_membership_done')
+    ).
+
+members(_, [], _, []).
+members(M, [S|Ss], V0, Out) :-
+    (   get_assoc(S, V0, _)
+    ->  members(M, Ss, V0, Out)
+    ;   put_assoc(S, V0, t, V1),
+        Out = [S|Out1],
+        M:stmt(S, K),
+        (   kind_children(K, Cs) -> append(Cs, Ss, Ss1) ; Ss1 = Ss ),
+        members(M, Ss1, V1, Out1)
+    ).
+
+kind_children(block(Ss), Ss).
+kind_children(if(_, T, E), [T, E]).
+kind_children(while(_, B), [B]).
+kind_children(goto(T), [T]).
 
 vn_func_of_stmt(M, S, F) :- vn_func_stmt(M, F, S).
 
@@ -96,11 +126,11 @@ vn_succ(M, S, T) :-
     ensure_structure(M),
     M:'$vn_succ'(S, T).
 
-% Statement membership and successors, computed once per program.
+% Successors, computed once per program.
 ensure_structure(M) :-
     (   current_predicate(M:'$vn_structure_done'/0)
     ->  true
-    ;   dynamic(M:'$vn_stmt_func'/2), dynamic(M:'$vn_succ'/2),
+    ;   dynamic(M:'$vn_succ'/2),
         forall(M:func(F, _, _, _, Entry),
                (   Entry = entry(S)
                ->  func_structure(M, F, S)

@@ -428,7 +428,7 @@ fnode_keys(K-fnode(Fs, Va, Ret), [K, Va, Ret|Ks0], Ks) :- append(Fs, Ks, Ks0).
 % only; a node's successors are an unsorted list, its known edges kept in
 % edge_seen/1 while solving.
 
-:- record graph(pts, pend, succ, loads, stores, calls, fns, objs, rep, counts).
+:- record graph(pts, pend, succ, loads, stores, calls, fns, objs, rep, counts, outside).
 :- record counts(edges:integer=0, edges_at_collapse:integer=0).
 
 :- dynamic edge_seen/1.
@@ -450,8 +450,10 @@ solve(M, N, Index, Cs, FnNodes) :-
            )),
     numlist(1, N, RepL), Rep =.. [rep|RepL],
     length(Copies, NE), make_counts([edges(NE)], Counts),
+    (   get_assoc(external, Index, Outside) -> true ; Outside = 0 ),
     make_graph([pts(Pts), pend(Pend), succ(Succ), loads(LoadA), stores(StoreA),
-                calls(CallA), fns(Fns), objs(Objs), rep(Rep), counts(Counts)], G),
+                calls(CallA), fns(Fns), objs(Objs), rep(Rep), counts(Counts),
+                outside(Outside)], G),
     findall(K-Bit, ( member(K-O, Bases), M:'$vn_obj'(O, B), Bit is 1 << B ), KBs),
     keysort(KBs, KBs1), group_pairs_by_key(KBs1, BG),
     setup_call_cleanup(
@@ -639,7 +641,12 @@ merge_list(A, X, N) :-
 load_edges(G, Os, B, W0, W) :- foldl(add_edge_to(G, B), Os, W0, W).
 add_edge_to(G, B, O, W0, W) :- add_edge(G, O, B, W0, W).
 
-store_edges(G, Os, A, W0, W) :- foldl(add_edge(G, A), Os, W0, W).
+% What is stored outside the program is out of sight: a store through a
+% pointer that may be external adds nothing to external, which holds only
+% itself.
+store_edges(G, Os, A, W0, W) :-
+    graph_outside(G, X), exclude(==(X), Os, Os1),
+    foldl(add_edge(G, A), Os1, W0, W).
 
 add_edge(G, X0, Y0, W0, W) :-
     graph_rep(G, Rep), find(Rep, X0, X), find(Rep, Y0, Y),
@@ -682,7 +689,7 @@ bind_result(store(P0), Ret, G, W0, W) :-
     ;   nb_linkarg(P, StoreA, [Ret|L]),
         graph_pts(G, Pts), arg(P, Pts, Set),
         graph_objs(G, Objs), set_nodes(Set, Objs, Os),
-        foldl(add_edge(G, Ret), Os, W0, W)
+        store_edges(G, Os, Ret, W0, W)
     ).
 
 % ---------------------------------------------------------------------

@@ -425,13 +425,12 @@ fnode_keys(K-fnode(Fs, Va, Ret), [K, Va, Ret|Ks0], Ks) :- append(Fs, Ks, Ks0).
 % ---------------------------------------------------------------------
 % Solving. The graph's mutable parts are arrays (compound terms) indexed by
 % node id, updated with nb_setarg/nb_linkarg by the deterministic work loop
-% only; a node's successors are an unsorted list, its known edges kept in
-% edge_seen/1 while solving.
+% only; a node's successors are an unsorted list, the edges made so far a
+% hash set of keys From<<32+To (edge_set_add/3).
 
-:- record graph(pts, pend, succ, loads, stores, calls, fns, objs, rep, counts, outside).
+:- record graph(pts, pend, succ, loads, stores, calls, fns, objs, rep, counts, outside, seen).
 :- record counts(edges:integer=0, edges_at_collapse:integer=0).
 
-:- dynamic edge_seen/1.
 
 
 solve(M, N, Index, Cs, FnNodes) :-
@@ -453,24 +452,21 @@ solve(M, N, Index, Cs, FnNodes) :-
     (   get_assoc(external, Index, Outside) -> true ; Outside = 0 ),
     make_graph([pts(Pts), pend(Pend), succ(Succ), loads(LoadA), stores(StoreA),
                 calls(CallA), fns(Fns), objs(Objs), rep(Rep), counts(Counts),
-                outside(Outside)], G),
+                outside(Outside), seen(Seen)], G),
     findall(K-Bit, ( member(K-O, Bases), M:'$vn_obj'(O, B), Bit is 1 << B ), KBs),
     keysort(KBs, KBs1), group_pairs_by_key(KBs1, BG),
-    setup_call_cleanup(
-        clear_edge_tables,
-        (   forall(member(X-Y, Copies), ( edge_key(X, Y, EK), assertz(edge_seen(EK)) )),
-            foldl(init_base(G), BG, [], W0),
-            collapse_cycles(G, W0, W1),
-            run(W1, [], G)
-        ),
-        clear_edge_tables),
+    length(Copies, NC), Size0 is 1 << (msb(4 * NC + 1024) + 1),
+    length(TL, Size0), maplist(=(0), TL), Table =.. [keys|TL],
+    make_edge_set([table(Table)], Seen),
+    forall(member(X-Y, Copies), ( edge_key(X, Y, EK), edge_set_add(Seen, EK, _) )),
+    foldl(init_base(G), BG, [], W0),
+    collapse_cycles(G, W0, W1),
+    run(W1, [], G),
     forall(between(1, N, I),
            (   find(Rep, I, R), arg(R, Pts, Set), Set =\= 0
            ->  assertz(M:'$vn_pts'(I, Set))
            ;   true
            )).
-
-clear_edge_tables :- retractall(edge_seen(_)).
 
 index_of(Index, K, I) :- get_assoc(K, Index, I).
 
@@ -504,6 +500,39 @@ list_array(N, Pairs, A) :-
     forall(member(K-Vs, Groups), nb_setarg(K, A, Vs)).
 
 edge_key(X, Y, K) :- K is X << 32 \/ Y.
+
+% A set of positive integers: open addressing in a compound term, doubled
+% when half full. edge_set_add(Set, K, New): New is true when K was not in it.
+:- record edge_set(table, count:integer=0).
+
+edge_set_add(Set, K, New) :-
+    edge_set_table(Set, T),
+    functor(T, _, Size),
+    slot(K, Size, H),
+    probe(T, Size, H, K, New0),
+    (   New0 == true
+    ->  edge_set_count(Set, C0), C is C0 + 1, nb_set_count_of_edge_set(C, Set),
+        (   C * 2 > Size -> grow(Set, T, Size) ; true ),
+        New = true
+    ;   New = false
+    ).
+
+slot(K, Size, H) :-
+    H is (((K >> 32) * 0x9E3779B1 + (K /\ 0xffffffff) * 0x85EBCA77) >> 11) /\ (Size - 1) + 1.
+
+probe(T, Size, H, K, New) :-
+    arg(H, T, V),
+    (   V =:= 0 -> nb_setarg(H, T, K), New = true
+    ;   V =:= K -> New = false
+    ;   H1 is H mod Size + 1, probe(T, Size, H1, K, New)
+    ).
+
+grow(Set, T, Size) :-
+    Size2 is Size * 2,
+    length(L, Size2), maplist(=(0), L), T2 =.. [keys|L],
+    forall(( between(1, Size, I), arg(I, T, K), K =\= 0 ),
+           (   slot(K, Size2, H), probe(T2, Size2, H, K, _) )),
+    nb_set_table_of_edge_set(T2, Set).
 
 init_base(G, K-Bits, W0, W) :- foldl(bit_or, Bits, 0, Set), push(G, K, Set, W0, W).
 bit_or(B, S0, S) :- S is S0 \/ B.
@@ -651,10 +680,10 @@ store_edges(G, Os, A, W0, W) :-
 add_edge(G, X0, Y0, W0, W) :-
     graph_rep(G, Rep), find(Rep, X0, X), find(Rep, Y0, Y),
     edge_key(X, Y, K),
-    (   ( X =:= Y ; edge_seen(K) )
+    graph_seen(G, Seen),
+    (   ( X =:= Y ; edge_set_add(Seen, K, false) )
     ->  W = W0
-    ;   assertz(edge_seen(K)),
-        graph_counts(G, Counts), counts_edges(Counts, E0), E is E0 + 1,
+    ;   graph_counts(G, Counts), counts_edges(Counts, E0), E is E0 + 1,
         nb_set_edges_of_counts(E, Counts),
         graph_succ(G, Succ), arg(X, Succ, S0), nb_linkarg(X, Succ, [Y|S0]),
         graph_pts(G, Pts), arg(X, Pts, P),

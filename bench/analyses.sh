@@ -38,7 +38,7 @@ facts() {
   gawk)
     local src objs=()
     src=$("$fetch" gawk | tail -n 1)
-    cp -r "$src" "$work/gawk-src"
+    cp -a "$src" "$work/gawk-src"
     (cd "$work/gawk-src" && ./configure >configure.log 2>&1 && bear -- make -j2 >make.log 2>&1)
     # the gawk program: the objects of the top folder and of support/
     # (extensions and tests are programs and libraries of their own)

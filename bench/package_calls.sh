@@ -27,9 +27,19 @@ echo "work: $work"
 source "$root/tests/corpora/common.sh"
 src=$("$fetch" "$package" | tail -n 1)
 
+# A copy that keeps the times of the files; Debian's patches may leave a
+# Makefile.am newer than its Makefile.in: the package's build then runs
+# autoreconf, and so does this one.
+copy_source() {
+  rm -rf "$1"; cp -a "$src" "$1"
+  if find "$1" -name Makefile.am -newer "$1/configure" | grep -q .; then
+    (cd "$1" && autoreconf -fi >autoreconf.log 2>&1)
+  fi
+}
+
 # 1. native build and facts
 if [ ! -f "$work/native/compile_commands.json" ]; then
-  rm -rf "$work/native"; cp -r "$src" "$work/native"
+  copy_source "$work/native"
   (cd "$work/native" && ./configure >configure.log 2>&1 && bear -- make -j2 >make.log 2>&1)
 fi
 cd "$work/native"
@@ -96,7 +106,7 @@ echo "$package: facts only $(comm -23 "$work/ours" "$work/gcc" | wc -l) (calls G
 
 # 3. the workload on an instrumented build
 if [ ! -x "$work/instr/$program" ]; then
-  rm -rf "$work/instr"; cp -r "$src" "$work/instr"
+  copy_source "$work/instr"
   gcc -O0 -w -c -o "$work/hook.o" "$root/tests/analyses/call_hook.c"
   (cd "$work/instr" && ./configure CFLAGS="-O0 -g -finstrument-functions" LDFLAGS=-no-pie \
      LIBS="$work/hook.o" >configure.log 2>&1 && make -j2 >make.log 2>&1)

@@ -39,7 +39,9 @@ facts() {
     local src objs=()
     src=$("$fetch" gawk | tail -n 1)
     cp -a "$src" "$work/gawk-src"
-    (cd "$work/gawk-src" && ./configure >configure.log 2>&1 && bear -- make -j2 >make.log 2>&1)
+    # (Debian's sources lack the manual's: make -k, and gawk must be there)
+    (cd "$work/gawk-src" && ./configure >configure.log 2>&1 && { bear -- make -k -j2 >make.log 2>&1 || true; }
+     [ -x gawk ])
     # the gawk program: the objects of the top folder and of support/
     # (extensions and tests are programs and libraries of their own)
     for o in "$work"/gawk-src/*.o "$work"/gawk-src/support/*.o; do objs+=("$o"); done

@@ -38,9 +38,13 @@ copy_source() {
 }
 
 # 1. native build and facts
-if [ ! -f "$work/native/compile_commands.json" ]; then
+if [ ! -f "$work/native/.built" ]; then
   copy_source "$work/native"
-  (cd "$work/native" && ./configure >configure.log 2>&1 && bear -- make -j2 >make.log 2>&1)
+  # (-k: the manuals may not build, Debian's sources lacking some of their
+  # files; only the program matters)
+  (cd "$work/native" && ./configure >configure.log 2>&1 && { bear -- make -k -j2 >make.log 2>&1 || true; }
+   [ -x "$program" ]) || { tail "$work/native/make.log" >&2; exit 1; }
+  touch "$work/native/.built"
 fi
 cd "$work/native"
 objs=()
@@ -105,11 +109,13 @@ sed 's/^/  gcc only, given up: /' "$work/gcc_given_up" | head -20
 echo "$package: facts only $(comm -23 "$work/ours" "$work/gcc" | wc -l) (calls GCC expands or folds, functions it does not emit)"
 
 # 3. the workload on an instrumented build
-if [ ! -x "$work/instr/$program" ]; then
+if [ ! -f "$work/instr/.built" ]; then
   copy_source "$work/instr"
   gcc -O0 -w -c -o "$work/hook.o" "$root/tests/analyses/call_hook.c"
   (cd "$work/instr" && ./configure CFLAGS="-O0 -g -finstrument-functions" LDFLAGS=-no-pie \
-     LIBS="$work/hook.o" >configure.log 2>&1 && make -j2 >make.log 2>&1)
+     LIBS="$work/hook.o" >configure.log 2>&1 && { make -k -j2 >make.log 2>&1 || true; }
+   [ -x "$program" ]) || { tail "$work/instr/make.log" >&2; exit 1; }
+  touch "$work/instr/.built"
 fi
 cd "$work/instr"
 rm -f "$work/calls.txt"

@@ -31,6 +31,7 @@ main :-
                vn_load(P, F), vn_load(PD, F, D)
            )),
     atom_concat(W, 'unknown.pl', UF), vn_load(unknown_taken, UF),
+    atom_concat(W, 'recursion.pl', RF), vn_load(recursion, RF),
     vn_callgraph_option(unknown_taken, all_taken(true)),
     absolute_file_name(tests('detail_facts.pl'), DF),
     absolute_file_name(tests('detail_detail.pl'), DD),
@@ -230,6 +231,19 @@ test(all_taken, true(Es == [from_library-on_exit_a, from_library-on_exit_b,
 % that call each other share their transitive sets.
 :- begin_tests(modref_components).
 
+mods(F, Os) :- findall(O, vn_mod(recursion, F, O), Os0), sort(Os0, Os).
+
+test(shared_by_a_component, true(F-G-H == [v(global_x), v(global_y), v(global_z)]-
+                                          [v(global_x), v(global_y), v(global_z)]-[v(global_z)])) :-
+    mods(fn_f, F), mods(fn_g, G), mods(fn_h, H).
+
+test(direct_apart, true(D == [v(global_y)])) :-
+    findall(O, vn_mod_direct(recursion, fn_g, O), D).
+
+test(refs_through_callees, true(R == [v(global_r)])) :-
+    findall(O, ( vn_ref(recursion, fn_f, O), \+ vn_ref_direct(recursion, fn_f, O) ), R0), sort(R0, R).
+
+% every object of a transitive set is the function's own or a callee's
 test(recursion_in_cases, true(Ms == [])) :-
     findall(F-O, ( vn_mod(cases, F, O), \+ vn_mod_direct(cases, F, O),
                    \+ ( vn_call_edge(cases, F, G, _), vn_mod(cases, G, O) ) ), Ms).

@@ -6,7 +6,8 @@
 #   2. every direct edge of GCC's own graph (each entry compiled again with
 #      its own flags and -O0 -fcallgraph-info) must be an edge of
 #      tools/callgraph, or is listed with the kind of difference;
-#   3. the package built again with -O0 -finstrument-functions and
+#   3. the package built again (in a copy of the configured tree) with -O0
+#      -finstrument-functions and
 #      tests/analyses/call_hook.c, the workload run, and every caller->callee
 #      pair seen must be an edge (tests/analyses/runtime_calls.pl).
 #
@@ -110,11 +111,15 @@ echo "$package: facts only $(comm -23 "$work/ours" "$work/gcc" | wc -l) (calls G
 
 # 3. the workload on an instrumented build
 if [ ! -f "$work/instr/.built" ]; then
-  copy_source "$work/instr"
+  # the configured native tree, built again with the hook (LIBS as configure
+  # found them, and the hook)
+  rm -rf "$work/instr"; cp -a "$work/native" "$work/instr"; rm -f "$work/instr/.built"
   gcc -O0 -w -c -o "$work/hook.o" "$root/tests/analyses/call_hook.c"
-  (cd "$work/instr" && ./configure CFLAGS="-O0 -g -finstrument-functions" LDFLAGS=-no-pie \
-     LIBS="$work/hook.o" >configure.log 2>&1 && { make -k -j2 >make.log 2>&1 || true; }
-   [ -x "$program" ]) || { tail "$work/instr/make.log" >&2; exit 1; }
+  libs=$(sed -n 's/^LIBS = //p' "$work/instr/Makefile")
+  (cd "$work/instr" && make clean >/dev/null 2>&1; rm -f "$program"
+   { make -k -j2 CFLAGS="-O0 -g -finstrument-functions" LDFLAGS=-no-pie LIBS="$libs $work/hook.o" \
+       >make.instr.log 2>&1 || true; }
+   [ -x "$program" ]) || { tail "$work/instr/make.instr.log" >&2; exit 1; }
   touch "$work/instr/.built"
 fi
 cd "$work/instr"

@@ -104,9 +104,9 @@ comm -13 "$work/ours" "$work/gcc" >"$work/only_gcc"
 awk -F, 'NR == FNR { d[$1] = 1; next } !($1 in d)' "$work/ours.defined" "$work/only_gcc" >"$work/gcc_given_up"
 awk -F, 'NR == FNR { d[$1] = 1; next } ($1 in d)' "$work/ours.defined" "$work/only_gcc" >"$work/gcc_missing"
 echo "$package: GCC direct edges $(wc -l <"$work/gcc"), in the call graph $(comm -12 "$work/ours" "$work/gcc" | wc -l)," \
-  "from functions the translator gave up $(wc -l <"$work/gcc_given_up"), other $(wc -l <"$work/gcc_missing")"
+  "from functions without a body in the facts (given up, or pruned as unused) $(wc -l <"$work/gcc_given_up"), other $(wc -l <"$work/gcc_missing")"
 sed 's/^/  gcc only: /' "$work/gcc_missing"
-sed 's/^/  gcc only, given up: /' "$work/gcc_given_up" | head -20
+sed 's/^/  gcc only, caller has no body: /' "$work/gcc_given_up" | head -20
 echo "$package: facts only $(comm -23 "$work/ours" "$work/gcc" | wc -l) (calls GCC expands or folds, functions it does not emit)"
 
 # 3. the workload on an instrumented build

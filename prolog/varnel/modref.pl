@@ -2,7 +2,8 @@
           [ vn_mod_direct/3,  % +M, ?Fn, ?Obj   Fn itself writes Obj
             vn_ref_direct/3,  % +M, ?Fn, ?Obj   Fn itself reads Obj
             vn_mod/3,         % +M, ?Fn, ?Obj   Fn or a function it calls writes Obj
-            vn_ref/3          % +M, ?Fn, ?Obj   Fn or a function it calls reads Obj
+            vn_ref/3,         % +M, ?Fn, ?Obj   Fn or a function it calls reads Obj
+            vn_modref_sets/3  % +M, -FnSets, -ObjNames  all sets at once, as bits
           ]).
 /** <module> Globals and abstract objects read and written per function
 
@@ -16,7 +17,10 @@ are read wherever they occur. Library calls that write through their first
 argument (memcpy, memset, strcpy, ...) write what it points to.
 
 The transitive sets add those of every function reachable in the call graph
-(through pointers too), by a fixpoint over the graph.
+(through pointers too). They are computed once per strongly connected
+component of the call graph, callees first: the functions of a component
+share one set. Sets are bit vectors in unbounded integers over the objects
+that some function reads or writes.
 */
 
 :- use_module(load).
@@ -29,25 +33,68 @@ The transitive sets add those of every function reachable in the call graph
 :- use_module(library(pairs)).
 :- use_module(library(assoc)).
 
-vn_mod_direct(M, Fn, Obj) :- ensure_direct(M), M:'$vn_modd'(Fn, Set), member(Obj, Set).
-vn_ref_direct(M, Fn, Obj) :- ensure_direct(M), M:'$vn_refd'(Fn, Set), member(Obj, Set).
-vn_mod(M, Fn, Obj) :- ensure_trans(M), M:'$vn_modt'(Fn, Set), member(Obj, Set).
-vn_ref(M, Fn, Obj) :- ensure_trans(M), M:'$vn_reft'(Fn, Set), member(Obj, Set).
+% Derived relations kept in the program's module M:
+%   '$vn_mr_obj'(Bit, Obj)       the objects of the sets
+%   '$vn_modd'(Fn, Set), '$vn_refd'(Fn, Set)   direct sets
+%   '$vn_modt'(Fn, Set), '$vn_reft'(Fn, Set)   transitive sets
+
+vn_mod_direct(M, Fn, Obj) :- ensure_direct(M), M:'$vn_modd'(Fn, Set), set_object(M, Set, Obj).
+vn_ref_direct(M, Fn, Obj) :- ensure_direct(M), M:'$vn_refd'(Fn, Set), set_object(M, Set, Obj).
+vn_mod(M, Fn, Obj) :- ensure_trans(M), M:'$vn_modt'(Fn, Set), set_object(M, Set, Obj).
+vn_ref(M, Fn, Obj) :- ensure_trans(M), M:'$vn_reft'(Fn, Set), set_object(M, Set, Obj).
+
+%!  vn_modref_sets(+M, -FnSets, -ObjNames) is det.
+%   FnSets pairs each function (fn_ name) with sets(ModT, ModD, RefT, RefD),
+%   its transitive and direct sets as bit vectors; argument B+1 of the term
+%   ObjNames is the name (vn_object_name/2) of the object of bit B.
+vn_modref_sets(M, FnSets, ObjNames) :-
+    ensure_trans(M),
+    findall(Fn-sets(MT, MD, RT, RD),
+            ( M:'$vn_modt'(Fn, MT), M:'$vn_modd'(Fn, MD),
+              M:'$vn_reft'(Fn, RT), M:'$vn_refd'(Fn, RD) ),
+            FnSets),
+    findall(B-Name, ( M:'$vn_mr_obj'(B, O), vn_object_name(O, Name) ), BNs0),
+    keysort(BNs0, BNs), pairs_values(BNs, Names),
+    ObjNames =.. [names|Names].
+
+set_object(M, Set, Obj) :-
+    (   nonvar(Obj)
+    ->  M:'$vn_mr_obj'(B, Obj), Set /\ (1 << B) =\= 0
+    ;   bits(Set, Bs), member(B, Bs), M:'$vn_mr_obj'(B, Obj)
+    ).
+
+bits(0, []) :- !.
+bits(S, [I|Is]) :- I is lsb(S), S1 is S xor (1 << I), bits(S1, Is).
 
 ensure_direct(M) :-
     (   current_predicate(M:'$vn_modref_done'/0)
     ->  true
     ;   vn_pointsto(M),
-        dynamic(M:'$vn_modd'/2), dynamic(M:'$vn_refd'/2),
-        forall(M:func(F, Fn, formals(Fs), locals(Ls), _),
-               (   findall(A-O, access(M, F, A, O), Ps),
-                   own(M, Fs, Ls, Own),
-                   collect(w, Ps, Own, Mod), collect(r, Ps, Own, Ref),
-                   assertz(M:'$vn_modd'(Fn, Mod)),
-                   assertz(M:'$vn_refd'(Fn, Ref))
+        dynamic(M:'$vn_modd'/2), dynamic(M:'$vn_refd'/2), dynamic(M:'$vn_mr_obj'/2),
+        findall(Fn-(Mod-Ref), direct_sets(M, Fn, Mod, Ref), FSs),
+        findall(O, ( member(_-(Mod-Ref), FSs), ( member(O, Mod) ; member(O, Ref) ) ), Os0),
+        sort(Os0, Os),
+        length(Os, NO), numlist(1, NO, Is),
+        pairs_keys_values(OIs, Os, Is),
+        list_to_assoc(OIs, Index),
+        forall(member(O-I, OIs), ( B is I - 1, assertz(M:'$vn_mr_obj'(B, O)) )),
+        forall(member(Fn-(Mod-Ref), FSs),
+               (   set_bits(Mod, Index, MB), set_bits(Ref, Index, RB),
+                   assertz(M:'$vn_modd'(Fn, MB)),
+                   assertz(M:'$vn_refd'(Fn, RB))
                )),
         assertz(M:'$vn_modref_done')
     ).
+
+set_bits(Os, Index, Set) :-
+    foldl(add_bit(Index), Os, 0, Set).
+add_bit(Index, O, S0, S) :- get_assoc(O, Index, I), S is S0 \/ (1 << (I - 1)).
+
+direct_sets(M, Fn, Mod, Ref) :-
+    M:func(F, Fn, formals(Fs), locals(Ls), _),
+    findall(A-O, access(M, F, A, O), Ps),
+    own(M, Fs, Ls, Own),
+    collect(w, Ps, Own, Mod), collect(r, Ps, Own, Ref).
 
 own(M, Fs, Ls, Own) :-
     append(Fs, Ls, Vs),
@@ -116,37 +163,61 @@ writes_first_arg(F) :-
                   '__builtin_memcpy', '__builtin_memmove', '__builtin_memset',
                   '__builtin_strcpy', '__builtin_strncpy', '__builtin_strcat']).
 
-% Transitive sets: Set(F) = Direct(F) + Set(G) for every callee G, iterated
-% over a work list of callers until nothing grows.
+% Transitive sets: over the call graph's strongly connected components,
+% callees first, Set(C) = the direct sets of C's functions + Set(D) for every
+% component D that a function of C calls.
 ensure_trans(M) :-
     (   current_predicate(M:'$vn_modref_trans_done'/0)
     ->  true
     ;   ensure_direct(M),
         dynamic(M:'$vn_modt'/2), dynamic(M:'$vn_reft'/2),
-        trans(M, '$vn_modd', '$vn_modt'),
-        trans(M, '$vn_refd', '$vn_reft'),
+        findall(Fn, M:func(_, Fn, _, _, _), Fns0), sort(Fns0, Fns),
+        length(Fns, N), numlist(1, N, Is),
+        pairs_keys_values(FIs, Fns, Is), list_to_assoc(FIs, Index),
+        findall(I-J, ( vn_call_edge(M, A, B, _), get_assoc(A, Index, I), get_assoc(B, Index, J) ), Es),
+        length(Rl, N), numlist(1, N, Rl), Rep =.. [rep|Rl],
+        successor_array(N, Es, Succ),
+        vn_components(N, Succ, Rep, Comps),
+        FnA =.. [fns|Fns],
+        length(CL, N), CompOf =.. [comp|CL],          % component number of each node
+        length(ML, N), ModC =.. [mod|ML], length(RL, N), RefC =.. [ref|RL],
+        foldl(component_sets(M, FnA, Succ, CompOf, ModC, RefC), Comps, 1, _),
+        forall(( between(1, N, I), arg(I, CompOf, C) ),
+               (   arg(I, FnA, Fn), arg(C, ModC, MS), arg(C, RefC, RS),
+                   assertz(M:'$vn_modt'(Fn, MS)), assertz(M:'$vn_reft'(Fn, RS))
+               )),
         assertz(M:'$vn_modref_trans_done')
     ).
 
-trans(M, Direct, Trans) :-
-    findall(F-Set, call(M:Direct, F, Set), Init),
-    list_to_assoc_safe(Init, A0),
-    findall(F, member(F-_, Init), Fs),
-    run(M, Fs, A0, A),
-    assoc_to_list(A, L),
-    forall(member(F-S, L), ( T =.. [Trans, F, S], assertz(M:T) )).
+successor_array(N, Es, Succ) :-
+    length(L, N), maplist(=([]), L), Succ =.. [succ|L],
+    keysort(Es, Sorted), group_pairs_by_key(Sorted, Groups),
+    forall(member(K-Vs, Groups), nb_setarg(K, Succ, Vs)).
 
-list_to_assoc_safe(Pairs, A) :- keysort(Pairs, S), list_to_assoc(S, A).
+% A component's sets, from its functions' direct sets and the sets of the
+% components its functions call (numbered before it). The arrays are bound
+% once per argument: CompOf(I) is the number of I's component, ModC(C) and
+% RefC(C) the sets of component C.
+component_sets(M, FnA, Succ, CompOf, ModC, RefC, Comp, C, C1) :-
+    C1 is C + 1,
+    maplist(in_component(CompOf, C), Comp),
+    foldl(member_sets(M, FnA, Succ, CompOf, ModC, RefC, C), Comp, 0-0, MS-RS),
+    arg(C, ModC, MS), arg(C, RefC, RS).
 
-run(_, [], A, A).
-run(M, [F|Fs], A0, A) :-
-    get_assoc(F, A0, Old),
-    findall(S, (vn_call_edge(M, F, G, _), get_assoc(G, A0, S)), Ss),
-    ord_union([Old|Ss], New),
-    (   New == Old
-    ->  run(M, Fs, A0, A)
-    ;   put_assoc(F, A0, New, A1),
-        findall(C, vn_call_edge(M, C, F, _), Cs),
-        append(Cs, Fs, Fs1),
-        run(M, Fs1, A1, A)
+in_component(CompOf, C, I) :- arg(I, CompOf, C).
+
+member_sets(M, FnA, Succ, CompOf, ModC, RefC, C, I, M0-R0, M1-R1) :-
+    arg(I, FnA, Fn),
+    (   M:'$vn_modd'(Fn, MD) -> true ; MD = 0 ),
+    (   M:'$vn_refd'(Fn, RD) -> true ; RD = 0 ),
+    arg(I, Succ, Js),
+    foldl(callee_sets(CompOf, ModC, RefC, C), Js, MD-RD, MC-RC),
+    M1 is M0 \/ MC, R1 is R0 \/ RC.
+
+callee_sets(CompOf, ModC, RefC, C, J, M0-R0, M1-R1) :-
+    arg(J, CompOf, D),
+    (   D == C
+    ->  M1 = M0, R1 = R0
+    ;   arg(D, ModC, MS), arg(D, RefC, RS),
+        M1 is M0 \/ MS, R1 is R0 \/ RS
     ).

@@ -5,7 +5,9 @@
             vn_stmt_child/3,  % +M, +S, -C      statements directly inside S
             vn_subexpr/3,     % +M, +E, -Sub    direct operands of E (offset indexes too)
             vn_succ/3,        % +M, ?S, ?T      control-flow successor (T = exit leaves)
-            vn_func_of_stmt/3 % +M, +S, -F
+            vn_func_of_stmt/3,% +M, +S, -F
+            vn_function_label/3,% +M, +FnName, -Label  the name a user reads back
+            vn_components/4   % +N, +Succ, +Rep, -Comps  strongly connected components
           ]).
 /** <module> Statements and expressions per function; control flow
 
@@ -28,14 +30,45 @@ sits at two places has the successors of both places.
 :- use_module(load).
 :- use_module(library(assoc)).
 :- use_module(library(lists)).
+:- use_module(library(pairs)).
 
 %!  vn_func_stmt(+M, ?F, ?S) is nondet.
 vn_func_stmt(M, F, S) :-
     (   vn_has_detail(M), M:stmt_func(_, _)
     ->  M:stmt_func(S, F)
-    ;   ensure_structure(M),
+    ;   ensure_membership(M),
         M:'$vn_stmt_func'(S, F)
     ).
+
+% Statement membership, computed once per program: the statements reached
+% from each body through blocks, branches, loop bodies and goto targets.
+ensure_membership(M) :-
+    (   current_predicate(M:'$vn_membership_done'/0)
+    ->  true
+    ;   dynamic(M:'$vn_stmt_func'/2),
+        forall(M:func(F, _, _, _, entry(S)),
+               (   empty_assoc(V0),
+                   members(M, [S], V0, Ss),
+                   forall(member(X, Ss), assertz(M:'$vn_stmt_func'(X, F)))
+               )),
+        assertz(M:'$vn_membership_done')
+    ).
+
+members(_, [], _, []).
+members(M, [S|Ss], V0, Out) :-
+    (   get_assoc(S, V0, _)
+    ->  members(M, Ss, V0, Out)
+    ;   put_assoc(S, V0, t, V1),
+        Out = [S|Out1],
+        M:stmt(S, K),
+        (   kind_children(K, Cs) -> append(Cs, Ss, Ss1) ; Ss1 = Ss ),
+        members(M, Ss1, V1, Out1)
+    ).
+
+kind_children(block(Ss), Ss).
+kind_children(if(_, T, E), [T, E]).
+kind_children(while(_, B), [B]).
+kind_children(goto(T), [T]).
 
 vn_func_of_stmt(M, S, F) :- vn_func_stmt(M, F, S).
 
@@ -93,11 +126,11 @@ vn_succ(M, S, T) :-
     ensure_structure(M),
     M:'$vn_succ'(S, T).
 
-% Statement membership and successors, computed once per program.
+% Successors, computed once per program.
 ensure_structure(M) :-
     (   current_predicate(M:'$vn_structure_done'/0)
     ->  true
-    ;   dynamic(M:'$vn_stmt_func'/2), dynamic(M:'$vn_succ'/2),
+    ;   dynamic(M:'$vn_succ'/2),
         forall(M:func(F, _, _, _, Entry),
                (   Entry = entry(S)
                ->  func_structure(M, F, S)
@@ -155,3 +188,121 @@ walk_targets(M, F, [T|Ts], V0) :-
 succ_fact(_, _, none) :- !.
 succ_fact(M, S, T) :-
     (   M:'$vn_succ'(S, T) -> true ; assertz(M:'$vn_succ'(S, T)) ).
+
+%!  vn_function_label(+M, +Name, -Label) is det.
+%   The C name of function Name (an fn_ name), as a user reads it back. The
+%   merge renames a static that another file's function also names
+%   (name___N); functions that share a C name are set apart as name@FILE,
+%   FILE the input file that defines it (the detail file's defined_in/2),
+%   and name@FILE:LINE when one file defines two. Without the detail file
+%   nothing tells their files: they keep the merge's names.
+vn_function_label(M, Name, Label) :-
+    ensure_labels(M),
+    (   M:'$vn_label'(Name, L) -> Label = L ; vn_c_name(Name, Label) ).
+
+ensure_labels(M) :-
+    (   current_predicate(M:'$vn_labels_done'/0)
+    ->  true
+    ;   dynamic(M:'$vn_label'/2),
+        findall(Base-Name, ( function_name(M, Name), merged_base(Name, Base) ), Ps0),
+        sort(Ps0, Ps),
+        group_pairs_by_key(Ps, Groups),
+        forall(( member(Base-Names, Groups), Names = [_, _|_] ),
+               set_apart(M, Base, Names)),
+        assertz(M:'$vn_labels_done')
+    ).
+
+function_name(M, Name) :-
+    distinct(Name, ( M:func(_, Name, _, _, _)
+                   ; M:var(_, Name), atom_concat(fn_, _, Name) )).
+
+% The C name without the merge's suffix ___N.
+merged_base(Name, Base) :-
+    vn_c_name(Name, C),
+    (   sub_atom(C, B, _, 0, Suffix), atom_concat('___', D, Suffix),
+        atom_number(D, N), integer(N), B > 0
+    ->  sub_atom(C, 0, B, _, Base)
+    ;   Base = C
+    ).
+
+set_apart(M, Base, Names) :-
+    (   vn_has_detail(M)
+    ->  findall(Name-L, ( member(Name, Names), file_label(M, Base, Name, L) ), NLs),
+        pairs_values(NLs, Ls0), msort(Ls0, Ls), clumped_twice(Ls, Twice),
+        forall(member(Name-L0, NLs),
+               (   memberchk(L0, Twice), line_of(M, Name, Line)
+               ->  format(atom(L), '~w:~w', [L0, Line]),
+                   assertz(M:'$vn_label'(Name, L))
+               ;   assertz(M:'$vn_label'(Name, L0))
+               ))
+    ;   true
+    ).
+
+file_label(M, Base, Name, Label) :-
+    (   defining_record(M, Name, Id), M:defined_in(Id, File)
+    ->  format(atom(Label), '~w@~w', [Base, File])
+    ;   vn_c_name(Name, Label)       % declared only: no file
+    ).
+
+defining_record(M, Name, F) :- M:func(F, Name, _, _, _).
+defining_record(M, Name, V) :- M:var(V, Name).
+
+line_of(M, Name, Line) :- M:func(F, Name, _, _, _), M:loc(F, _, Line, _), !.
+
+clumped_twice(Sorted, Twice) :-
+    clumped(Sorted, Counts),
+    findall(X, member(X-2, Counts), Ts0), findall(X, ( member(X-C, Counts), C > 2 ), Ts1),
+    append(Ts0, Ts1, Twice).
+
+%!  vn_components(+N, +Succ, +Rep, -Comps) is det.
+%   Strongly connected components (Tarjan) of the graph over nodes 1..N whose
+%   successor lists are the arguments of Succ, nodes standing for their
+%   representatives in Rep (an argument I of Rep is I for a representative,
+%   else a node nearer to it). Comps lists the components of representatives,
+%   each after every component it reaches.
+vn_components(N, Succ, Rep, Comps) :-
+    array(N, 0, Index), array(N, 0, Low), array(N, false, On),
+    numlist(1, N, Vs),
+    foldl(component_root(Succ, Rep, Index, Low, On), Vs, t(1, [], []), t(_, _, Cs)),
+    reverse(Cs, Comps).
+
+array(N, V, A) :- length(L, N), maplist(=(V), L), A =.. [a|L].
+
+rep(Rep, I, R) :- arg(I, Rep, P), ( P =:= I -> R = I ; rep(Rep, P, R) ).
+
+component_root(Succ, Rep, Index, Low, On, V, T0, T) :-
+    (   arg(V, Rep, R), R =\= V -> T = T0
+    ;   arg(V, Index, I), I =\= 0 -> T = T0
+    ;   strong(V, Succ, Rep, Index, Low, On, T0, T)
+    ).
+
+strong(V, Succ, Rep, Index, Low, On, t(I, Stack, Cs), T) :-
+    nb_setarg(V, Index, I), nb_setarg(V, Low, I), nb_setarg(V, On, true),
+    I1 is I + 1,
+    arg(V, Succ, Ws),
+    foldl(strong_edge(V, Succ, Rep, Index, Low, On), Ws, t(I1, [V|Stack], Cs), T1),
+    arg(V, Low, LV), arg(V, Index, IV),
+    (   LV =:= IV
+    ->  T1 = t(I2, Stack1, Cs1),
+        pop_component(V, Stack1, On, Comp, Stack2),
+        T = t(I2, Stack2, [Comp|Cs1])
+    ;   T = T1
+    ).
+
+strong_edge(V, Succ, Rep, Index, Low, On, W0, T0, T) :-
+    rep(Rep, W0, W),
+    arg(W, Index, IW),
+    (   IW =:= 0
+    ->  strong(W, Succ, Rep, Index, Low, On, T0, T),
+        arg(V, Low, LV), arg(W, Low, LW),
+        ( LW < LV -> nb_setarg(V, Low, LW) ; true )
+    ;   arg(W, On, true)
+    ->  arg(V, Low, LV),
+        ( IW < LV -> nb_setarg(V, Low, IW) ; true ),
+        T = T0
+    ;   T = T0
+    ).
+
+pop_component(V, [X|Xs], On, [X|Comp], Rest) :-
+    nb_setarg(X, On, false),
+    (   X =:= V -> Comp = [], Rest = Xs ; pop_component(V, Xs, On, Comp, Rest) ).

@@ -1,7 +1,8 @@
 % The analyses of prolog/varnel on programs whose answers are known by hand.
-%   swipl tests/analyses/analyses.pl -- CASES_FACTS.pl
-% CASES_FACTS.pl is varnel's fact file of cases.c (run.sh makes it); the
-% detail paths use the hand-made pair detail_facts.pl/detail_detail.pl.
+%   swipl tests/analyses/analyses.pl -- WORK
+% WORK holds varnel's fact files of cases.c, shared/t.c, names_a.c with
+% names_b.c, and unknown.c (run.sh makes them); the detail paths also use
+% the hand-made pair detail_facts.pl/detail_detail.pl.
 
 :- initialization(main, main).
 
@@ -19,8 +20,19 @@
 :- use_module(library(varnel/fielduses)).
 
 main :-
-    current_prolog_flag(argv, [Facts|_]),
+    current_prolog_flag(argv, [Work|_]),
+    atom_concat(Work, '/', W),
+    atom_concat(W, 'cases.pl', Facts),
     vn_load(cases, Facts),
+    forall(member(P, [shared, names, unknown]),
+           (   atomic_list_concat([W, P, '.pl'], F),
+               atomic_list_concat([W, P, '-detail.pl'], D),
+               atom_concat(P, '_detail', PD),
+               vn_load(P, F), vn_load(PD, F, D)
+           )),
+    atom_concat(W, 'unknown.pl', UF), vn_load(unknown_taken, UF),
+    atom_concat(W, 'recursion.pl', RF), vn_load(recursion, RF),
+    vn_callgraph_option(unknown_taken, all_taken(true)),
     absolute_file_name(tests('detail_facts.pl'), DF),
     absolute_file_name(tests('detail_detail.pl'), DD),
     absolute_file_name(tests('../e2e/cases/gotos/expected.pl'), Gotos),
@@ -28,6 +40,10 @@ main :-
     vn_load(detailed, DF, DD),
     vn_load(gotos, Gotos),
     (   run_tests -> halt(0) ; halt(1) ).
+
+c_edges(M, Kind, Es) :-
+    findall(A-B, ( vn_call_edge(M, FA, FB, Kind), vn_c_name(FA, A), vn_c_name(FB, B) ), Es0),
+    sort(Es0, Es).
 
 % Targets of the calls through pointers made in Caller, by C name.
 indirect_targets(M, Caller, Ts) :-
@@ -142,3 +158,94 @@ test(field_uses, true(Uses == [struct(a)-read-13, struct(a)-write-11, struct(b)-
     sort(Uses0, Uses).
 
 :- end_tests(structure).
+
+% One body included twice (shared/t.c): the two copies share statement
+% records, and every analysis counts a shared statement in both functions.
+:- begin_tests(shared_records).
+
+test(callgraph, [forall(member(M, [shared, shared_detail])),
+                 true(Es == [a-g, a-h, b-g, b-h, main-a, main-b])]) :-
+    c_edges(M, direct, Es).
+
+test(modref, [forall(member(M-F, [shared-fn_a, shared-fn_b, shared_detail-fn_a, shared_detail-fn_b])),
+              true(Os == [v(global_cur), v(global_op)])]) :-
+    findall(O, vn_ref_direct(M, F, O), Os0), sort(Os0, Os).
+
+test(cfg, [forall(member(M, [shared, shared_detail])), true(Fs == [f1, f2])]) :-
+    once(( M:expr(H, variable(fn_h, [])), M:stmt(S, call(_, H, _)) )),
+    once(vn_succ(M, S, _)),
+    findall(F, vn_func_stmt(M, F, S), Fs0), sort(Fs0, Fs).
+
+:- end_tests(shared_records).
+
+% A static named in two files: its C name, set apart by file.
+:- begin_tests(names).
+
+label(M, C, L) :- ( M:func(_, F, _, _, _) ; M:var(_, F) ), vn_c_name(F, C0), C0 == C, !,
+    vn_function_label(M, F, L).
+
+test(plain_c_name, true(L == from_a)) :- label(names_detail, from_a, L).
+
+test(set_apart_by_file, true(Ls == ['helper@names_a.c', 'helper@names_b.c'])) :-
+    findall(L, ( names_detail:func(_, F, _, _, _), sub_atom(F, 0, _, _, fn_helper),
+                 vn_function_label(names_detail, F, L) ), Ls0),
+    sort(Ls0, Ls).
+
+% without the detail file the files are unknown: the merge's names stay
+test(without_detail, true(Ls == [helper, helper___0])) :-
+    findall(L, ( names:func(_, F, _, _, _), sub_atom(F, 0, _, _, fn_helper),
+                 vn_function_label(names, F, L) ), Ls0),
+    sort(Ls0, Ls).
+
+:- end_tests(names).
+
+% Calls through pointers that nothing in the program sets.
+:- begin_tests(unresolved).
+
+callers(M, Goal, Cs) :-
+    findall(C, ( call(Goal, M, F, _), vn_c_name(F, C) ), Cs0), sort(Cs0, Cs).
+
+test(no_target, [forall(member(M, [unknown, unknown_detail])),
+                 true(Cs-Es == [from_library, never_stored]-[from_table-on_exit_a, from_table-on_exit_b])]) :-
+    callers(M, vn_unresolved_call, Cs),
+    c_edges(M, indirect, Es).
+
+test(external, [forall(member(M, [unknown, unknown_detail])), true(Cs == [from_library])]) :-
+    callers(M, vn_external_call, Cs).
+
+test(stats, true(Sites-Unresolved-External-Avg == 3-2-1-2)) :-
+    vn_call_stats(unknown, Pairs),
+    memberchk('indirect call sites'-Sites, Pairs),
+    memberchk('indirect call sites without a target (unresolved)'-Unresolved, Pairs),
+    memberchk('indirect call sites that may call code from outside (external)'-External, Pairs),
+    vn_indirect_stats(unknown, _, _, Avg).
+
+% the old fallback, as an option: any function whose address is taken
+test(all_taken, true(Es == [from_library-on_exit_a, from_library-on_exit_b,
+                            never_stored-on_exit_a, never_stored-on_exit_b])) :-
+    c_edges(unknown_taken, taken, Es).
+
+:- end_tests(unresolved).
+
+% Mod/ref over the call graph's strongly connected components: functions
+% that call each other share their transitive sets.
+:- begin_tests(modref_components).
+
+mods(F, Os) :- findall(O, vn_mod(recursion, F, O), Os0), sort(Os0, Os).
+
+test(shared_by_a_component, true(F-G-H == [v(global_x), v(global_y), v(global_z)]-
+                                          [v(global_x), v(global_y), v(global_z)]-[v(global_z)])) :-
+    mods(fn_f, F), mods(fn_g, G), mods(fn_h, H).
+
+test(direct_apart, true(D == [v(global_y)])) :-
+    findall(O, vn_mod_direct(recursion, fn_g, O), D).
+
+test(refs_through_callees, true(R == [v(global_r)])) :-
+    findall(O, ( vn_ref(recursion, fn_f, O), \+ vn_ref_direct(recursion, fn_f, O) ), R0), sort(R0, R).
+
+% every object of a transitive set is the function's own or a callee's
+test(recursion_in_cases, true(Ms == [])) :-
+    findall(F-O, ( vn_mod(cases, F, O), \+ vn_mod_direct(cases, F, O),
+                   \+ ( vn_call_edge(cases, F, G, _), vn_mod(cases, G, O) ) ), Ms).
+
+:- end_tests(modref_components).

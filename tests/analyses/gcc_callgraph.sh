@@ -34,6 +34,9 @@
 #    checked on real runs instead (runtime_calls.sh).
 #  - varnel renames a static function that clashes with another file's
 #    (name___N); names are compared without that suffix.
+# A statement record shared by two functions (one body included twice) is a
+# call site of both: the GCC edges of such callers are counted apart, and like
+# every other GCC edge they must be in the facts.
 source "$(dirname "$0")/../corpora/common.sh"
 setup "${1:-}"
 root=$(cd "$(dirname "$0")/../.." && pwd)
@@ -74,12 +77,15 @@ esac
 
 options=("${includes[@]}")
 for d in "${defines[@]}"; do options+=(-D "$d"); done
-"$varnel" --out "$work/facts.pl" "${options[@]}" "${files[@]}" >"$work/varnel.log" 2>&1 || {
+"$varnel" --out "$work/facts.pl" --detailout "$work/detail.pl" "${options[@]}" "${files[@]}" >"$work/varnel.log" 2>&1 || {
   cat "$work/varnel.log" >&2; echo "FAIL: varnel" >&2; exit 1; }
 
 # The facts' side: direct edges, and the functions that have a body.
-"$root/tools/callgraph" "$work/facts.pl" | awk -F, '$3 == "direct" { print $1 "," $2 }' \
-  | sed -E 's/___[0-9]+(,|$)/\1/g' | sort -u >"$work/ours.raw"
+"$root/tools/callgraph" --raw "$work/facts.pl" "$work/detail.pl" | awk -F, '$3 == "direct" { print $1 "," $2 }' \
+  | sed -E 's/(^|,)fn_/\1/g; s/___[0-9]+(,|$)/\1/g' | sort -u >"$work/ours.raw"
+# functions whose body shares statement records with another function's
+swipl -g "load_files(['$work/facts.pl','$work/detail.pl'],[silent(true)]), forall(distinct(C, (stmt_func(S,F), stmt_func(S,G), F \\== G, func(F,N,_,_,_), atom_concat(fn_,C,N))), writeln(C)), halt" \
+  | sed -E 's/___[0-9]+$//' | sort -u >"$work/shared"
 swipl -g "load_files('$work/facts.pl',[silent(true)]), forall(func(_,N,_,_,entry(_)), (atom_concat(fn_,C,N), writeln(C))), halt" \
   | sed -E 's/___[0-9]+$//' | sort -u >"$work/ours.defined"
 
@@ -160,6 +166,8 @@ echo "$corpus: gcc only, from functions the translator gave up: $(wc -l <"$work/
 echo "$corpus: facts only, from functions gcc did not emit: $(wc -l <"$work/ours_not_emitted")"
 echo "$corpus: facts only, in branches gcc folds away: $(wc -l <"$work/ours_folded") ($(tr '\n' ' ' <"$work/ours_folded"))"
 echo "$corpus: calls of functions gcc inlines everywhere: facts only $(wc -l <"$work/to_inlined"), gcc only (their callees, in the caller) $(comm -12 "$work/only_gcc" "$work/through_inlined" | wc -l)"
+awk -F, 'NR == FNR { d[$1] = 1; next } ($1 in d)' "$work/shared" "$work/gcc" >"$work/gcc_shared"
+echo "$corpus: callers whose body shares statements with another function: $(wc -l <"$work/shared"), GCC's edges from them in the facts: $(comm -12 "$work/gcc_shared" "$work/ours" | wc -l) of $(wc -l <"$work/gcc_shared")"
 echo "$corpus: facts only, calls gcc expands in place: $(wc -l <"$work/ours_expanded") ($(tr '\n' ' ' <"$work/ours_expanded"))"
 status=0
 if [ -s "$work/gcc_unexplained" ] || [ -s "$work/ours_unexplained" ]; then

@@ -88,6 +88,7 @@ relation(loc/4). relation(stmt_func/2). relation(stmt_parent/2).
 relation(field_owner/4). relation(var_type/2). relation(func_type/2).
 relation(expr_type/2). relation(comp/3). relation(comp_field/6).
 relation(storage/2). relation(defined_in/2). relation(typedef/2).
+relation(machine/3).
 
 ensure_defined(M, Name/Arity) :-
     (   current_predicate(M:Name/Arity)

@@ -3,6 +3,7 @@
 
 #include "cil/cil.h"
 #include "cil/equality.h"
+#include "cil/machine.h"
 #include "cil/vectors.h"
 
 #include <array>
@@ -136,7 +137,13 @@ const Type *uintPtrType() {
   return pointerTo(uintType());
 }
 const Type *typeOfSizeOf() {
-  return uintType();
+  return intTypeOfKind(machine().sizeType);
+}
+const Type *ptrdiffType() {
+  return intTypeOfKind(machine().ptrdiffType);
+}
+const Type *upointType() {
+  return machine().pointerBytes == 8 ? ulongType() : uintType();
 }
 const Type *stringLiteralType() {
   return stringLiteralIsConst ? charConstPtrType() : charPtrType();
@@ -448,9 +455,10 @@ int bytesSizeOfInt(IKind k) {
     return 2;
   case IKind::IInt:
   case IKind::IUInt:
+    return 4;
   case IKind::ILong:
   case IKind::IULong:
-    return 4;
+    return machine().longBytes;
   case IKind::ILongLong:
   case IKind::IULongLong:
     return 8;

@@ -1,6 +1,7 @@
 #include "facts/detail_writer.h"
 
 #include "cil/cil.h"
+#include "cil/machine.h"
 #include "cil/vectors.h"
 #include "facts/detail_columns.h"
 #include "facts/detail_terms.h"
@@ -72,6 +73,7 @@ public:
 
   void run() {
     buf_ += kHeader;
+    machineFact();
     indexSources();
     functions();
     variables();
@@ -84,6 +86,19 @@ public:
   }
 
 private:
+  // The machine the sizes and layouts are those of: machine(Name,
+  // PointerBytes, LongBytes).
+  void machineFact() {
+    const cil::Machine &m = cil::machine();
+    buf_ += "machine(";
+    buf_ += m.name;
+    buf_ += ", ";
+    number(m.pointerBytes);
+    buf_ += ", ";
+    number(m.longBytes);
+    end();
+  }
+
   // ------------------------------------------------------------ output
 
   void flush(bool all = false) {

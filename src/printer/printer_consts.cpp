@@ -119,7 +119,7 @@ std::string intText(long long v, IKind k) {
   char buf[64];
   auto bits = static_cast<unsigned long long>(v);
   if (v < 0 && isUnsignedKind(k)) {
-    bool wide = k == IKind::IULongLong;
+    bool wide = bytesSizeOfInt(k) == 8;
     if (!wide && (bits >> 32) == 0xffffffffULL)
       std::snprintf(buf, sizeof buf, "0x%llx%s", bits & 0xffffffffULL, suffix(k));
     else

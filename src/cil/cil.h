@@ -153,6 +153,9 @@ bool isVoidPtrType(const Type *t);
 // Whether bitsSizeOf succeeds.
 bool isCompleteType(const Type *t);
 bool isSignedKind(IKind k);
+// Whether constants of the kind exist and arithmetic in it folds: every kind
+// but the 128-bit ones, wider than the model's constants.
+bool isFoldableKind(IKind k);
 // Signature equality, CIL's test of "same type", on which most of its
 // decisions whether a cast is needed rest: typedefs unrolled with the uses'
 // attributes added, struct/union by kind and name with cattr added, enums by

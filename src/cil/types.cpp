@@ -42,7 +42,7 @@ Type makePtr(const Type *base, Attributes attrs = {}) {
   return t;
 }
 
-constexpr int kIKinds = static_cast<int>(IKind::IULongLong) + 1;
+constexpr int kIKinds = static_cast<int>(IKind::IUInt128) + 1;
 constexpr int kFKinds = static_cast<int>(FKind::FComplexLongDouble) + 1;
 
 const std::array<Type, kIKinds> &intKindTypes() {
@@ -437,10 +437,15 @@ bool isSignedKind(IKind k) {
   case IKind::IInt:
   case IKind::ILong:
   case IKind::ILongLong:
+  case IKind::IInt128:
     return true;
   default:
     return false;
   }
+}
+
+bool isFoldableKind(IKind k) {
+  return k != IKind::IInt128 && k != IKind::IUInt128;
 }
 
 int bytesSizeOfInt(IKind k) {
@@ -462,6 +467,9 @@ int bytesSizeOfInt(IKind k) {
   case IKind::ILongLong:
   case IKind::IULongLong:
     return 8;
+  case IKind::IInt128:
+  case IKind::IUInt128:
+    return 16;
   }
   return 4;
 }

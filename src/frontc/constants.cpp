@@ -63,6 +63,10 @@ const cil::Type *arithmeticConversion(cil::Arena &a, const cil::Type *t1, const 
   }
   const cil::Type *p1 = promote(a, t1), *p2 = promote(a, t2);
   cil::IKind k1 = cil::unrollType(p1)->ikind, k2 = cil::unrollType(p2)->ikind;
+  for (cil::IKind k : {cil::IKind::IUInt128, cil::IKind::IInt128}) {
+    if (k1 == k) return p1;
+    if (k2 == k) return p2;
+  }
   // A long long beside an unsigned long as wide (x86_64) is unsigned long long.
   if (cil::bytesSizeOfInt(cil::IKind::IULong) == 8 &&
       ((k1 == cil::IKind::ILongLong && k2 == cil::IKind::IULong) ||
@@ -124,8 +128,8 @@ const cil::Type *Converter::conversionType(const cil::Exp *e) {
 const cil::Exp *Converter::plainCast(const cil::Exp *e, const cil::Type *to) {
   const cil::Type *from = conversionType(e);
   if (cil::typeSigEqual(from, to)) return e;
-  if (to->kind == cil::Type::TInt && to->attrs.empty() && e->kind == cil::Exp::Const &&
-      e->constant.kind == cil::Constant::CInt64)
+  if (to->kind == cil::Type::TInt && to->attrs.empty() && cil::isFoldableKind(to->ikind) &&
+      e->kind == cil::Exp::Const && e->constant.kind == cil::Constant::CInt64)
     return cil::kinteger(arena, to->ikind, e->constant.intValue);
   return cil::mkCast(arena, to, e);
 }

@@ -42,7 +42,8 @@ bool isIntConst(const cil::Exp *e) {
 
 std::optional<cil::IKind> foldKind(const cil::Type *t) {
   const cil::Type *u = cil::unrollType(t);
-  if (u->kind == cil::Type::TInt) return u->ikind;
+  if (u->kind == cil::Type::TInt)
+    return cil::isFoldableKind(u->ikind) ? std::optional(u->ikind) : std::nullopt;
   if (u->kind == cil::Type::TEnum) return cil::IKind::IInt;
   return std::nullopt;
 }
@@ -103,6 +104,10 @@ const cil::Type *BodyConverter::arithmeticConversion(const cil::Type *t1, const 
   }
   const cil::Type *p1 = integralPromotion(t1), *p2 = integralPromotion(t2);
   cil::IKind k1 = cil::unrollType(p1)->ikind, k2 = cil::unrollType(p2)->ikind;
+  for (cil::IKind k : {cil::IKind::IUInt128, cil::IKind::IInt128}) {
+    if (k1 == k) return p1;
+    if (k2 == k) return p2;
+  }
   // A long long beside an unsigned long as wide (x86_64) is unsigned long long.
   if (cil::bytesSizeOfInt(cil::IKind::IULong) == 8 &&
       ((k1 == cil::IKind::ILongLong && k2 == cil::IKind::IULong) ||
@@ -137,7 +142,8 @@ const cil::Exp *BodyConverter::foldTop(const cil::Exp *e) {
   case cil::Exp::CastE: {
     const cil::Exp *inner = foldTop(e->e1);
     const cil::Type *t = cil::unrollType(e->type);
-    if (isIntConst(inner) && t->kind == cil::Type::TInt && onlyConstAttrs(t->attrs))
+    if (isIntConst(inner) && t->kind == cil::Type::TInt && cil::isFoldableKind(t->ikind) &&
+        onlyConstAttrs(t->attrs))
       return cil::kinteger(arena, t->ikind, inner->constant.intValue);
     return inner == e->e1 ? e : cil::mkCast(arena, e->type, inner);
   }

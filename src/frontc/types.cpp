@@ -227,11 +227,9 @@ const cil::Type *Converter::convertTypeNoQuals(const clang::Type *t, std::string
     case clang::BuiltinType::LongDouble:
       return cil::floatTypeOfKind(cil::FKind::FLongDouble);
     case clang::BuiltinType::Int128:
+      return cil::intTypeOfKind(cil::IKind::IInt128);
     case clang::BuiltinType::UInt128:
-      // The model's integers (and its constants) are at most 64 bits wide.
-      unsupported(clang::SourceLocation(),
-                  "the type " + std::string(bt->getName(clang::PrintingPolicy(ctx.getLangOpts()))) +
-                      ": the model's integers are at most 64 bits wide");
+      return cil::intTypeOfKind(cil::IKind::IUInt128);
     default: {
       clang::PrintingPolicy policy(ctx.getLangOpts());
       unsupported(clang::SourceLocation(), "the type " + std::string(bt->getName(policy)));

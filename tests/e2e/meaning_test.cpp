@@ -551,6 +551,24 @@ int main(void) {
   return 0;
 }
 )c"},
+    // 128-bit integers (x86_64): conversions and arithmetic in them are
+    // computed, not folded at 64 bits.
+    {"int128_arithmetic", R"c(
+#include <stdio.h>
+int main(void) {
+#ifdef __SIZEOF_INT128__
+  unsigned long long a = 0xFFFFFFFFFFFFFFFFULL, b = 3;
+  unsigned __int128 p = (unsigned __int128)a * b;
+  __int128 big = (__int128)1 << 100, neg = -(__int128)5;
+  static unsigned __int128 s = ((unsigned __int128)1 << 64) + 7;
+  printf("%llu %llu %d %d %llu %d\n", (unsigned long long)(p >> 64), (unsigned long long)p,
+         (int)(big >> 98), (int)(neg / 2), (unsigned long long)(s >> 64), (int)sizeof(__int128));
+#else
+  printf("no __int128\n");
+#endif
+  return 0;
+}
+)c"},
     // __alignof__ of a function is 1, as GCC says.
     {"alignof_function", R"c(
 #include <stdio.h>

@@ -91,6 +91,7 @@ relation(expr_type/2). relation(comp/3). relation(comp_field/6).
 relation(storage/2). relation(defined_in/2). relation(typedef/2).
 relation(enum_item/3). relation(int_exact/3). relation(char_const/2).
 relation(float_exact/2). relation(init/3). relation(gave_up/2). relation(gave_up_for_asm/1).
+relation(machine/3).
 
 ensure_defined(M, Name/Arity) :-
     (   current_predicate(M:Name/Arity)

@@ -26,7 +26,7 @@ void initCIL() {
   const Type *floatT = floatTypeOfKind(FKind::FFloat);
   const Type *ulongLong = intTypeOfKind(IKind::IULongLong);
   const Type *longLong = intTypeOfKind(IKind::ILongLong);
-  const Type *sizeT = uintType();
+  const Type *sizeT = typeOfSizeOf();
   const Type *constVoidPtr = mkPtrType(arena, mkVoidType(arena, {mkAttr("const")}));
   const Type *constCharPtr = charConstPtrType();
   // CIL's own.
@@ -38,7 +38,7 @@ void initCIL() {
   table["__builtin_varargs_start"] = {voidType(), {vaList}};
   table["__builtin_va_start"] = {voidType(), {vaList}};
   table["__builtin_stdarg_start"] = {voidType(), {vaList}};
-  table["__builtin_va_arg"] = {voidType(), {vaList, uintType(), voidPtrType()}};
+  table["__builtin_va_arg"] = {voidType(), {vaList, sizeT, voidPtrType()}};
   table["__builtin_va_copy"] = {voidType(), {vaList, vaList}};
   table["__builtin_memset"] = {voidPtrType(), {voidPtrType(), intType(), intType()}};
   // Branch hints, traps, frames.

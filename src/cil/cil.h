@@ -35,8 +35,13 @@ const Type *boolType();
 // The shared attribute-less integer/floating type of a kind.
 const Type *intTypeOfKind(IKind k);
 const Type *floatTypeOfKind(FKind k);
-// The type of sizeof/__alignof__ results (unsigned int).
+// The type of sizeof/__alignof__ results: size_t of the machine (unsigned
+// int on i386, unsigned long on x86_64).
 const Type *typeOfSizeOf();
+// ptrdiff_t of the machine: the type of a pointer difference.
+const Type *ptrdiffType();
+// The unsigned integer type as wide as a pointer, in which pointers compare.
+const Type *upointType();
 // The type of a string literal (char const * or char *, see above).
 const Type *stringLiteralType();
 
@@ -151,6 +156,9 @@ bool isVoidPtrType(const Type *t);
 // Whether bitsSizeOf succeeds.
 bool isCompleteType(const Type *t);
 bool isSignedKind(IKind k);
+// Whether constants of the kind exist and arithmetic in it folds: every kind
+// but the 128-bit ones, wider than the model's constants.
+bool isFoldableKind(IKind k);
 // Signature equality, CIL's test of "same type", on which most of its
 // decisions whether a cast is needed rest: typedefs unrolled with the uses'
 // attributes added, struct/union by kind and name with cattr added, enums by

@@ -21,7 +21,8 @@ using ull = unsigned long long;
 std::optional<IKind> resultKind(const Type *t) {
   const Type *u = unrollType(t);
   if (ownVectorBytes(u)) return std::nullopt;
-  if (u->kind == Type::TInt) return u->ikind;
+  if (u->kind == Type::TInt)
+    return isFoldableKind(u->ikind) ? std::optional(u->ikind) : std::nullopt;
   if (u->kind == Type::TEnum) return IKind::IInt;
   return std::nullopt;
 }
@@ -42,7 +43,8 @@ bool isZeroConst(const Exp *e) {
 // integer constants fold (silently truncating).
 const Exp *mkInt(Arena &a, const Exp *e) {
   if (e->kind == Exp::Const && e->constant.kind == Constant::CChr) return charToInt(a, e);
-  if (e->kind == Exp::CastE && e->type->kind == Type::TInt && !ownVectorBytes(e->type)) {
+  if (e->kind == Exp::CastE && e->type->kind == Type::TInt && isFoldableKind(e->type->ikind) &&
+      !ownVectorBytes(e->type)) {
     const Exp *inner = mkInt(a, e->e1);
     if (isIntConst(inner)) {
       IKind k = e->type->ikind;
@@ -220,7 +222,8 @@ const Exp *constFold(Arena &a, bool machdep, const Exp *e) {
     }
     const Exp *inner = constFold(a, machdep, e->e1);
     const Type *t = unrollType(e->type);
-    if (isIntConst(inner) && t->kind == Type::TInt && onlyConst(t->attrs))
+    if (isIntConst(inner) && t->kind == Type::TInt && isFoldableKind(t->ikind) &&
+        onlyConst(t->attrs))
       return kinteger(a, t->ikind, inner->constant.intValue);
     return inner == e->e1 ? e : mkCast(a, e->type, inner);
   }

@@ -1,12 +1,14 @@
-// Sizes, alignments and field offsets: the basic types as CIL's GCC/i386
-// machine table says, structs and unions as GCC lays them out for
-// i386-linux-gnu, with bit-fields, `packed`, `aligned` (on the struct, on
-// fields, on typedefs), `#pragma pack` (Compinfo::packAlign) and flexible
-// array members. GCC's layout rather than CIL's own: the printed C is
-// compiled by gcc -m32, and sizeof folded here and the layouts in the
-// detail file must be the ones that program uses.
+// Sizes, alignments and field offsets: the basic types as the machine table
+// says (cil/machine.h: CIL's GCC/i386 table, or GCC's x86-64 one), structs
+// and unions as GCC lays them out for the machine, with bit-fields,
+// `packed`, `aligned` (on the struct, on fields, on typedefs), `#pragma
+// pack` (Compinfo::packAlign) and flexible array members. GCC's layout
+// rather than CIL's own: the printed C is compiled by gcc -m32 or -m64, and
+// sizeof folded here and the layouts in the detail file must be the ones
+// that program uses.
 //
-// GCC's rules as implemented here (stor-layout.c, i386 target), in bits:
+// GCC's rules as implemented here (stor-layout.c, i386 and x86-64
+// targets), in bits:
 // - A field's alignment is its type's (the table's, which already holds the
 //   i386 field alignment of double and long long: 32); an `aligned(n)` on the
 //   field raises it to at least n; `packed` (on the struct or the field) lowers it to 8 unless the
@@ -29,6 +31,7 @@
 
 #include "cil/builtins.h"
 #include "cil/cil.h"
+#include "cil/machine.h"
 #include "cil/vectors.h"
 
 #include <algorithm>
@@ -162,7 +165,8 @@ EnumShape enumShape(const Enuminfo *ei) {
     bool fits = lo >= 0 ? hi <= 0xffffffffLL : (lo >= -2147483648LL && hi <= 2147483647LL);
     size = fits ? 4 : 8;
   }
-  int align = std::min(size, 4);
+  // A 64-bit enum aligns as long long does.
+  int align = size == 8 ? machine().longLongAlign : size;
   align = std::max(align, alignedAttr(ei->eattr));
   return {size, align};
 }
@@ -173,6 +177,7 @@ EnumShape enumShape(const Enuminfo *ei) {
 // integers in a 64-bit integer mode, which as a member aligns like long long.
 int fieldTypeAlign(const Type *t) {
   int align = alignOf_int(t);
+  if (machine().kind != MachineKind::I386) return align;
   const Type *u = unrollType(t);
   while (u->kind == Type::TArray)
     u = unrollType(u->base);
@@ -353,17 +358,27 @@ int alignOf_int(const Type *t) {
     switch (t->ikind) {
     case IKind::ILongLong:
     case IKind::IULongLong:
-      return 4;
+      return machine().longLongAlign;
     default:
       return bytesSizeOfInt(t->ikind);
     }
   case Type::TFloat:
-    return 4;
+    switch (t->fkind) {
+    case FKind::FDouble:
+    case FKind::FComplexDouble:
+      return machine().doubleAlign;
+    case FKind::FLongDouble:
+    case FKind::FComplexLongDouble:
+      return machine().longDoubleAlign;
+    default:
+      return 4;
+    }
   case Type::TEnum:
     return enumShape(t->enuminfo).align;
   case Type::TPtr:
+    return machine().pointerBytes;
   case Type::TBuiltin_va_list:
-    return 4;
+    return machine().vaListAlign;
   case Type::TNamed:
     return alignOf_int(t->typeinfo->ttype);
   case Type::TArray:
@@ -393,20 +408,21 @@ int bitsSizeOf(const Type *t) {
     case FKind::FDouble:
       return 64;
     case FKind::FLongDouble:
-      return 96;
+      return 8 * machine().longDoubleBytes;
     case FKind::FComplexFloat:
       return 64;
     case FKind::FComplexDouble:
       return 128;
     case FKind::FComplexLongDouble:
-      return 192;
+      return 16 * machine().longDoubleBytes;
     }
     return 64;
   case Type::TEnum:
     return 8 * enumShape(t->enuminfo).size;
   case Type::TPtr:
+    return 8 * machine().pointerBytes;
   case Type::TBuiltin_va_list:
-    return 32;
+    return 8 * machine().vaListBytes;
   case Type::TNamed:
     return bitsSizeOf(t->typeinfo->ttype);
   case Type::TVoid:

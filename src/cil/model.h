@@ -120,7 +120,12 @@ enum class IKind : std::uint8_t {
   ILong,
   IULong,
   ILongLong,
-  IULongLong
+  IULongLong,
+  // __int128 and unsigned __int128 (x86_64): not in CIL 1.2.1. Constants of
+  // the model hold 64 bits, so no constant has these kinds: conversions to
+  // them stay casts, and arithmetic in them is not folded.
+  IInt128,
+  IUInt128
 };
 // The complex kinds are `_Complex` of the three real ones.
 enum class FKind : std::uint8_t {

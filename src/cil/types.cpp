@@ -3,6 +3,7 @@
 
 #include "cil/cil.h"
 #include "cil/equality.h"
+#include "cil/machine.h"
 #include "cil/vectors.h"
 
 #include <array>
@@ -41,7 +42,7 @@ Type makePtr(const Type *base, Attributes attrs = {}) {
   return t;
 }
 
-constexpr int kIKinds = static_cast<int>(IKind::IULongLong) + 1;
+constexpr int kIKinds = static_cast<int>(IKind::IUInt128) + 1;
 constexpr int kFKinds = static_cast<int>(FKind::FComplexLongDouble) + 1;
 
 const std::array<Type, kIKinds> &intKindTypes() {
@@ -136,7 +137,13 @@ const Type *uintPtrType() {
   return pointerTo(uintType());
 }
 const Type *typeOfSizeOf() {
-  return uintType();
+  return intTypeOfKind(machine().sizeType);
+}
+const Type *ptrdiffType() {
+  return intTypeOfKind(machine().ptrdiffType);
+}
+const Type *upointType() {
+  return machine().pointerBytes == 8 ? ulongType() : uintType();
 }
 const Type *stringLiteralType() {
   return stringLiteralIsConst ? charConstPtrType() : charPtrType();
@@ -430,10 +437,15 @@ bool isSignedKind(IKind k) {
   case IKind::IInt:
   case IKind::ILong:
   case IKind::ILongLong:
+  case IKind::IInt128:
     return true;
   default:
     return false;
   }
+}
+
+bool isFoldableKind(IKind k) {
+  return k != IKind::IInt128 && k != IKind::IUInt128;
 }
 
 int bytesSizeOfInt(IKind k) {
@@ -448,12 +460,16 @@ int bytesSizeOfInt(IKind k) {
     return 2;
   case IKind::IInt:
   case IKind::IUInt:
+    return 4;
   case IKind::ILong:
   case IKind::IULong:
-    return 4;
+    return machine().longBytes;
   case IKind::ILongLong:
   case IKind::IULongLong:
     return 8;
+  case IKind::IInt128:
+  case IKind::IUInt128:
+    return 16;
   }
   return 4;
 }

@@ -2,6 +2,7 @@
 
 #include "cil/builtins.h"
 #include "cil/errormsg.h"
+#include "cil/machine.h"
 #include "cil/settings.h"
 #include "driver/output_files.h"
 #include "driver/outputs.h"
@@ -19,6 +20,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 
 namespace Main {
 
@@ -31,6 +33,7 @@ bool printStats = false;
 std::string libDir;
 std::string compilationDatabase;
 unsigned parseJobs = 1;
+bool machineGiven = false;
 std::vector<LanguageChoice> languageChoices;
 Frontc::Options frontendOptions;
 
@@ -44,6 +47,8 @@ void resetSettings() {
   compilationDatabase.clear();
   languageChoices.clear();
   parseJobs = availableCores();
+  machineGiven = false;
+  cil::setMachine(cil::MachineKind::I386);
   cil::entryPointName = "main";
   // The C this program writes is meant to be read again, by this program
   // too: tool pragmas stay pragmas (a drune pragma keeps working) and casts
@@ -176,6 +181,13 @@ void languageOption(const std::string &language) {
   if (language != "c" && language != "none")
     throw OptionRejected("option `-x' expects c or none, not `" + language + "'");
   languageChoices.push_back({inputFiles.size(), language == "c"});
+}
+
+void machineOption(const std::string &name) {
+  std::optional<cil::MachineKind> kind = cil::machineNamed(name);
+  if (!kind) throw OptionRejected("option `--machine' expects i386 or x86_64, not `" + name + "'");
+  cil::setMachine(*kind);
+  machineGiven = true;
 }
 
 void versionOption() {
@@ -394,6 +406,9 @@ std::vector<OptionEntry> buildOptionTable() {
       joinedText("-x", Joining::Either, languageOption,
                  "<lang>: read the source files named after it as C (c), or as their "
                  "extensions say (none)"),
+      text("--machine", machineOption,
+           "<name>: the machine the program is built for: i386 (the default) or x86_64; with "
+           "--compdb and no --machine, the one the build compiles for"),
   };
   return table;
 }

@@ -28,6 +28,9 @@ extern bool printStats;                 // --stats
 extern std::string libDir;              // --libdir (consulted by nothing)
 extern std::string compilationDatabase; // --compdb
 extern unsigned parseJobs;              // -j: files parsed at once
+// --machine sets cil::machine(); without it the machine is i386, or the
+// build's under --compdb.
+extern bool machineGiven;
 // -x: the input files from `from` (a place in the input list) on are C
 // whatever their names say (asC), or what their extensions say.
 struct LanguageChoice {

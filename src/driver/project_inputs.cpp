@@ -1,6 +1,7 @@
 #include "driver/project_inputs.h"
 
 #include "cil/errormsg.h"
+#include "cil/machine.h"
 #include "driver/options.h"
 #include "driver/outputs.h"
 #include "frontc/compdb.h"
@@ -28,12 +29,21 @@ void checkLanguages() {
   }
 }
 
+// The log's first line names the machine when it is not the silent
+// default (i386 for files named on the command line).
+void logMachine(const char *chosenBy) {
+  const cil::Machine &m = cil::machine();
+  Errormsg::log(std::string("Machine: ") + m.name + " (pointers " + std::to_string(m.pointerBytes) +
+                " bytes, long " + std::to_string(m.longBytes) + " bytes), " + chosenBy + "\n");
+}
+
 } // namespace
 
 void takeInputsFromDatabase() {
   // With a database, the build says what each file is.
   if (compilationDatabase.empty()) {
     checkLanguages();
+    if (machineGiven) logMachine("as --machine says");
     return;
   }
   // Files named on the command line select entries, whatever the build's
@@ -45,6 +55,12 @@ void takeInputsFromDatabase() {
   }
   std::vector<Frontc::DatabaseEntry> entries =
       Frontc::readCompilationDatabase(compilationDatabase, selected);
+  if (machineGiven) {
+    logMachine("as --machine says");
+  } else {
+    cil::setMachine(*cil::machineNamed(Frontc::buildMachine(compilationDatabase, entries)));
+    logMachine("as the build compiles for it");
+  }
   inputFiles.clear();
   for (Frontc::DatabaseEntry &entry : entries) {
     inputFiles.push_back(entry.file);

@@ -133,7 +133,15 @@ struct GaveUpFacts {
   bool forAsm; // the report is about an asm statement
 };
 
+// The machine whose sizes, alignments and layouts the file gives.
+struct MachineFacts {
+  std::string name = "i386";
+  int pointerBytes = 4;
+  int longBytes = 4;
+};
+
 struct Model {
+  MachineFacts machine;
   std::vector<FunFacts> funs;
   std::vector<VarFacts> vars;
   std::vector<StmtPlace> stmtPlaces;

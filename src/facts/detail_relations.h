@@ -19,7 +19,9 @@ struct Relation {
   std::string_view meaning;
 };
 
-inline constexpr std::array<Relation, 19> relations{{
+inline constexpr std::array<Relation, 20> relations{{
+    {"machine", 3, "Name, PointerBytes, LongBytes",
+     "the machine whose sizes, alignments and layouts the file gives"},
     {"loc", 4, "Id, File, Line, Col", "where a function, variable or statement is"},
     {"storage", 2, "Id, S", "static, extern or none, of a function or global"},
     {"defined_in", 2, "Id, File", "the input file that defined a function or global"},

@@ -46,6 +46,7 @@ public:
 
   void run() {
     buf_ += header();
+    machineFact();
     functions();
     variables();
     statements();
@@ -69,6 +70,17 @@ private:
     buf_ += '(';
   }
   void comma() { buf_ += ", "; }
+  // machine(Name, PointerBytes, LongBytes): one clause, first.
+  void machineFact() {
+    buf_ += "machine(";
+    buf_ += model_.machine.name;
+    buf_ += ", ";
+    number(model_.machine.pointerBytes);
+    buf_ += ", ";
+    number(model_.machine.longBytes);
+    end();
+  }
+
   void end() {
     buf_ += ").\n";
     flush();

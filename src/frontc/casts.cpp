@@ -14,8 +14,8 @@ namespace Frontc {
 const cil::Exp *BodyConverter::mkCastT(const cil::Exp *e, const cil::Type *from,
                                        const cil::Type *to) {
   if (cil::typeSigEqual(from, to)) return e;
-  if (to->kind == cil::Type::TInt && to->attrs.empty() && e->kind == cil::Exp::Const &&
-      e->constant.kind == cil::Constant::CInt64)
+  if (to->kind == cil::Type::TInt && to->attrs.empty() && cil::isFoldableKind(to->ikind) &&
+      e->kind == cil::Exp::Const && e->constant.kind == cil::Constant::CInt64)
     return cil::kinteger(arena, to->ikind, e->constant.intValue);
   return cil::mkCast(arena, to, e);
 }

@@ -1,5 +1,7 @@
 #include "frontc/clang_probe.h"
 
+#include "cil/machine.h"
+
 #include <clang/AST/ASTContext.h>
 #include <clang/Basic/Diagnostic.h>
 #include <clang/Basic/DiagnosticOptions.h>
@@ -17,9 +19,10 @@ namespace Frontc {
 TargetProbe probeTarget(const std::string &path) {
   TargetProbe result;
   // The driver computes the header search paths exactly as clang-19 would.
-  std::vector<const char *> args = {"clang-19",      "--target=i386-pc-linux-gnu", "-std=gnu17",
-                                    "-resource-dir", VARNEL_CLANG_RESOURCE_DIR,    "-fsyntax-only",
-                                    "-x",            "c",                          path.c_str()};
+  const std::string target = std::string("--target=") + cil::machine().triple;
+  std::vector<const char *> args = {
+      "clang-19",      target.c_str(), "-std=gnu17", "-resource-dir", VARNEL_CLANG_RESOURCE_DIR,
+      "-fsyntax-only", "-x",           "c",          path.c_str()};
   std::string diagText;
   llvm::raw_string_ostream diagStream(diagText);
   auto diagOpts = llvm::makeIntrusiveRefCnt<clang::DiagnosticOptions>();

@@ -1,6 +1,7 @@
 #include "frontc/clang_setup.h"
 
 #include "cil/errormsg.h"
+#include "cil/machine.h"
 #include "cil/transcript.h"
 #include "frontc/builtin_redeclarations.h"
 #include "frontc/files_read.h"
@@ -264,7 +265,7 @@ std::unique_ptr<ParsedUnit> parseOnce(const std::string &fileName, const Options
   // Old code as GCC accepts it: these are warnings, not errors. (No -w:
   // it would turn them back into errors; the consumer filters warnings.)
   std::vector<std::string> argStrings = {
-      "clang-19", "--target=i386-pc-linux-gnu", "-std=gnu17", "-resource-dir",
+      "clang-19", std::string("--target=") + cil::machine().triple, "-std=gnu17", "-resource-dir",
       VARNEL_CLANG_RESOURCE_DIR, "-fsyntax-only", "-fno-builtin",
       // GCC sets no limit on nested brackets; the parse runs on a big stack.
       "-fbracket-depth=1000000", "-Wno-error=implicit-function-declaration",
@@ -312,7 +313,7 @@ std::unique_ptr<ParsedUnit> parseOnce(const std::string &fileName, const Options
   ci.createDiagnostics(consumer, /*ShouldOwnClient=*/true);
   // The driver asks cc1 to leak the AST at exit; we parse many files.
   ci.getFrontendOpts().DisableFree = false;
-  if (!ci.createTarget()) fail("Cannot set up the target i386-pc-linux-gnu");
+  if (!ci.createTarget()) fail(std::string("Cannot set up the target ") + cil::machine().triple);
 
   auto action = std::make_unique<KeepAstAction>(unit->pragmas, notBuiltins);
   if (ci.getFrontendOpts().Inputs.empty()) fail("No input for the C parser");

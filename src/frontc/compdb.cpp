@@ -3,6 +3,7 @@
 #include "cil/errormsg.h"
 
 #include <clang/Driver/Options.h>
+#include <clang/Driver/ToolChain.h>
 #include <clang/Driver/Types.h>
 #include <clang/Tooling/JSONCompilationDatabase.h>
 
@@ -17,6 +18,8 @@
 #include <llvm/Support/SourceMgr.h>
 #include <llvm/Support/VirtualFileSystem.h>
 #include <llvm/Support/YAMLParser.h>
+#include <llvm/TargetParser/Host.h>
+#include <llvm/TargetParser/Triple.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -31,7 +34,8 @@ namespace opt = clang::driver::options;
 
 // The options that change what the preprocessor or the parser sees. Every
 // other option Clang knows (optimisation, warnings, code generation, output
-// files, dependency files, -m32/-m64: the model is i386 anyway) is left out.
+// files, dependency files, the target: it chooses the machine, see
+// readMachine) is left out.
 const unsigned keptOptions[] = {
     opt::OPT_I,
     opt::OPT_iquote,
@@ -112,6 +116,38 @@ std::string otherLanguage(const llvm::opt::InputArgList &args, const std::string
   if (type == types::TY_C || type == types::TY_PP_C) return "";
   if (type == types::TY_INVALID) return "an unknown language";
   return types::getTypeName(type);
+}
+
+// The machine `compiler` builds for with `args`, as Clang's driver reads
+// them: the target its name starts with (i686-linux-gnu-gcc), else the
+// host's (cc, gcc, clang); then --target= or -target; then -m32 or -m64.
+void readMachine(const std::string &compiler, const llvm::opt::ArgList &args,
+                 DatabaseEntry &entry) {
+  llvm::Triple triple(llvm::sys::getDefaultTargetTriple());
+  clang::driver::ParsedClangName name =
+      clang::driver::ToolChain::getTargetAndModeFromProgramName(compiler);
+  if (!name.TargetPrefix.empty()) triple = llvm::Triple(llvm::Triple::normalize(name.TargetPrefix));
+  if (const llvm::opt::Arg *target = args.getLastArg(opt::OPT_target))
+    triple = llvm::Triple(llvm::Triple::normalize(target->getValue()));
+  if (const llvm::opt::Arg *width =
+          args.getLastArg(opt::OPT_m16, opt::OPT_m32, opt::OPT_m64, opt::OPT_mx32)) {
+    if (width->getOption().matches(opt::OPT_m64)) {
+      triple = triple.get64BitArchVariant();
+    } else if (width->getOption().matches(opt::OPT_m32)) {
+      triple = triple.get32BitArchVariant();
+    } else {
+      entry.machineProblem = "`" + width->getAsString(args) +
+                             "' builds for an ABI the model has no machine for (i386, x86_64)";
+      return;
+    }
+  }
+  if (triple.getArch() == llvm::Triple::x86 && triple.getEnvironment() != llvm::Triple::CODE16)
+    entry.machine = "i386";
+  else if (triple.getArch() == llvm::Triple::x86_64 && !triple.isX32())
+    entry.machine = "x86_64";
+  else
+    entry.machineProblem = "the build compiles it for " + triple.str() +
+                           ", which the model has no machine for (i386, x86_64)";
 }
 
 // No database or response file comes near this size: past it, the file is
@@ -320,6 +356,7 @@ struct Reader {
     if (missingCount)
       fail(number, result.file,
            "flag `" + std::string(args.getArgString(missingIndex)) + "' needs an argument");
+    readMachine(command.CommandLine.front(), args, result);
 
     // What -Wp, and -Xpreprocessor hand to the preprocessor, with the flag
     // that carried each word. The preprocessor expands response files too.
@@ -447,7 +484,32 @@ std::unique_ptr<clang::tooling::JSONCompilationDatabase> load(const std::string 
   return database;
 }
 
+std::string databaseFile(const std::string &path) {
+  if (!llvm::sys::fs::is_directory(path)) return path;
+  llvm::SmallString<256> inFolder(path);
+  llvm::sys::path::append(inFolder, "compile_commands.json");
+  return std::string(inFolder.str());
+}
+
 } // namespace
+
+std::string buildMachine(const std::string &path, const std::vector<DatabaseEntry> &entries) {
+  const std::string fileName = databaseFile(path);
+  auto named = [&](const DatabaseEntry &e) {
+    return "entry " + std::to_string(e.number) + " (" + e.file + ")";
+  };
+  const DatabaseEntry *first = nullptr;
+  for (const DatabaseEntry &entry : entries) {
+    if (entry.machine.empty())
+      Errormsg::error(fileName + ", " + named(entry) + ": " + entry.machineProblem);
+    if (!first) first = &entry;
+    if (entry.machine != first->machine)
+      Errormsg::error(fileName + ": " + named(*first) + " is compiled for " + first->machine +
+                      ", " + named(entry) + " for " + entry.machine +
+                      "; build for one machine, or choose one with --machine");
+  }
+  return first ? first->machine : "";
+}
 
 std::string languageByExtension(const std::string &file) {
   types::ID type = typeByExtension(file);
@@ -470,12 +532,7 @@ std::string objectOf(const clang::tooling::CompileCommand &command) {
 
 std::vector<DatabaseEntry> readCompilationDatabase(const std::string &path,
                                                    const std::vector<std::string> &selected) {
-  std::string fileName = path;
-  if (llvm::sys::fs::is_directory(path)) {
-    llvm::SmallString<256> inFolder(path);
-    llvm::sys::path::append(inFolder, "compile_commands.json");
-    fileName = std::string(inFolder.str());
-  }
+  const std::string fileName = databaseFile(path);
   std::unique_ptr<clang::tooling::JSONCompilationDatabase> database = load(fileName);
 
   Reader reader{fileName};
@@ -524,6 +581,12 @@ std::vector<DatabaseEntry> readCompilationDatabase(const std::string &path,
       continue;
     }
     DatabaseEntry &first = entries[seen->second];
+    // Built for two machines, the file is in two programs.
+    if (first.machine != entry.machine && !first.machine.empty() && !entry.machine.empty())
+      reader.fail(number, entry.file,
+                  "the file is compiled for " + first.machine + " in entry " +
+                      std::to_string(first.number) + ", for " + entry.machine +
+                      " here; build for one machine");
     if (first.flags == entry.flags && first.directory == entry.directory) continue;
     std::vector<std::string> staticFlags = withoutSharedBuildFlags(entry.flags);
     if (first.directory == entry.directory && withoutSharedBuildFlags(first.flags) == staticFlags) {

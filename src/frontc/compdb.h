@@ -17,7 +17,11 @@ struct DatabaseEntry {
   // The flags that change how the file is preprocessed or parsed, in the
   // order the build gives them, as Clang spells them.
   std::vector<std::string> flags;
-  int number = 0;                         // 1 for the first entry of the database
+  int number = 0; // 1 for the first entry of the database
+  // The machine the build compiles it for, as --machine names it ("i386",
+  // "x86_64"); empty when it is none of those, machineProblem saying why.
+  std::string machine;
+  std::string machineProblem;
   std::vector<std::string> responseFiles; // the @files its command read
 };
 
@@ -34,6 +38,11 @@ struct DatabaseEntry {
 // with a message naming the entry and its file.
 std::vector<DatabaseEntry> readCompilationDatabase(const std::string &path,
                                                    const std::vector<std::string> &selected);
+
+// The one machine the entries are compiled for (DatabaseEntry::machine).
+// An entry for a machine the model does not have, or two entries for
+// different machines, raise Errormsg::Error naming them.
+std::string buildMachine(const std::string &path, const std::vector<DatabaseEntry> &entries);
 
 // The language Clang reads `file` in by its extension when it is not C (a
 // header, preprocessed C, no extension and unknown extensions count as C),

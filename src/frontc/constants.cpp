@@ -64,13 +64,26 @@ const cil::Type *arithmeticConversion(cil::Arena &a, const cil::Type *t1, const 
   }
   const cil::Type *p1 = promote(a, t1), *p2 = promote(a, t2);
   cil::IKind k1 = cil::unrollType(p1)->ikind, k2 = cil::unrollType(p2)->ikind;
+  for (cil::IKind k : {cil::IKind::IUInt128, cil::IKind::IInt128}) {
+    if (k1 == k) return p1;
+    if (k2 == k) return p2;
+  }
+  // A long long beside an unsigned long as wide (x86_64) is unsigned long long.
+  if (cil::bytesSizeOfInt(cil::IKind::IULong) == 8 &&
+      ((k1 == cil::IKind::ILongLong && k2 == cil::IKind::IULong) ||
+       (k2 == cil::IKind::ILongLong && k1 == cil::IKind::IULong)))
+    return cil::mkIntType(a, cil::IKind::IULongLong);
   for (cil::IKind k : {cil::IKind::IULongLong, cil::IKind::ILongLong, cil::IKind::IULong}) {
     if (k1 == k) return p1;
     if (k2 == k) return p2;
   }
+  // A long beside an unsigned int: long when it holds every unsigned int.
   if ((k1 == cil::IKind::ILong && k2 == cil::IKind::IUInt) ||
-      (k2 == cil::IKind::ILong && k1 == cil::IKind::IUInt))
+      (k2 == cil::IKind::ILong && k1 == cil::IKind::IUInt)) {
+    if (cil::bytesSizeOfInt(cil::IKind::ILong) > cil::bytesSizeOfInt(cil::IKind::IInt))
+      return k1 == cil::IKind::ILong ? p1 : p2;
     return cil::mkIntType(a, cil::IKind::IULong);
+  }
   for (cil::IKind k : {cil::IKind::ILong, cil::IKind::IUInt}) {
     if (k1 == k) return p1;
     if (k2 == k) return p2;
@@ -89,8 +102,8 @@ const cil::Type *Converter::conversionType(const cil::Exp *e) {
 const cil::Exp *Converter::plainCast(const cil::Exp *e, const cil::Type *to) {
   const cil::Type *from = conversionType(e);
   if (cil::typeSigEqual(from, to)) return e;
-  if (to->kind == cil::Type::TInt && to->attrs.empty() && e->kind == cil::Exp::Const &&
-      e->constant.kind == cil::Constant::CInt64)
+  if (to->kind == cil::Type::TInt && to->attrs.empty() && cil::isFoldableKind(to->ikind) &&
+      e->kind == cil::Exp::Const && e->constant.kind == cil::Constant::CInt64)
     return cil::kinteger(arena, to->ikind, e->constant.intValue);
   return cil::mkCast(arena, to, e);
 }
@@ -105,16 +118,19 @@ const cil::Exp *Converter::sizedOperand(const cil::Exp *e) {
 
 namespace {
 
-// The kinds a literal may take, in order, by its suffix and base.
 using IntegerKinds = std::span<const cil::IKind>;
 
+// The kinds a literal may take, in order, by its suffix and base, as C
+// lists them (a long that is no wider than int never holds what int cannot,
+// so on i386 the long kinds are passed over).
 IntegerKinds literalCandidates(bool isUnsigned, int longs, bool octalOrHex) {
   using K = cil::IKind;
-  static constexpr K kUnsigned[] = {K::IUInt, K::IULongLong};
+  static constexpr K kUnsigned[] = {K::IUInt, K::IULong, K::IULongLong};
   static constexpr K kUnsignedLong[] = {K::IULong, K::IULongLong};
   static constexpr K kUnsignedLongLong[] = {K::IULongLong};
-  static constexpr K kIntBased[] = {K::IInt, K::IUInt, K::ILongLong, K::IULongLong};
-  static constexpr K kInt[] = {K::IInt, K::ILongLong, K::IULongLong};
+  static constexpr K kIntBased[] = {K::IInt,   K::IUInt,     K::ILong,
+                                    K::IULong, K::ILongLong, K::IULongLong};
+  static constexpr K kInt[] = {K::IInt, K::ILong, K::ILongLong, K::IULongLong};
   static constexpr K kLongBased[] = {K::ILong, K::IULong, K::ILongLong, K::IULongLong};
   static constexpr K kLong[] = {K::ILong, K::ILongLong, K::IULongLong};
   static constexpr K kLongLong[] = {K::ILongLong, K::IULongLong};
@@ -184,29 +200,12 @@ const cil::Exp *Converter::integerLiteral(const clang::IntegerLiteral *lit) {
   } else {
     isUnsigned = lit->getType()->isUnsignedIntegerType();
   }
-  auto fitsSigned32 = value < (1ULL << 31);
-  auto fitsUnsigned32 = value < (1ULL << 32);
-  auto fitsSigned64 = value < (1ULL << 63);
   using K = cil::IKind;
   const IntegerKinds candidates = literalCandidates(isUnsigned, longs, octalOrHex);
   for (K k : candidates) {
-    bool fits = false;
-    switch (k) {
-    case K::IInt:
-    case K::ILong:
-      fits = fitsSigned32;
-      break;
-    case K::IUInt:
-    case K::IULong:
-      fits = fitsUnsigned32;
-      break;
-    case K::ILongLong:
-      fits = fitsSigned64;
-      break;
-    default:
-      fits = true;
-      break;
-    }
+    const int bits = 8 * cil::bytesSizeOfInt(k);
+    const bool fits = (bits == 64 && !cil::isSignedKind(k)) ||
+                      value < (1ULL << (cil::isSignedKind(k) ? bits - 1 : bits));
     if (fits) return cil::kinteger(arena, k, static_cast<long long>(value));
   }
   return cil::kinteger(arena, K::IULongLong, static_cast<long long>(value));
@@ -413,7 +412,7 @@ const cil::Exp *Converter::convertConstExpr(const clang::Expr *expr) {
       result = cil::mkBinOp(arena, op, plainCast(l, pl), plainCast(r, pr), pl);
     } else if ((op == cil::BinOp::PlusA || op == cil::BinOp::MinusA) && (lptr || rptr)) {
       if (lptr && rptr) {
-        result = cil::mkBinOp(arena, cil::BinOp::MinusPP, l, plainCast(r, lt), cil::intType());
+        result = cil::mkBinOp(arena, cil::BinOp::MinusPP, l, plainCast(r, lt), cil::ptrdiffType());
       } else {
         const cil::Exp *p = lptr ? l : r, *i = lptr ? r : l;
         const cil::Type *pt = lptr ? lt : rt;
@@ -423,8 +422,8 @@ const cil::Exp *Converter::convertConstExpr(const clang::Expr *expr) {
                          p, plainCast(i, it), pt);
       }
     } else if (isComparison(op) && (lptr || rptr)) {
-      result = cil::mkBinOp(arena, op, plainCast(l, cil::uintType()), plainCast(r, cil::uintType()),
-                            cil::intType());
+      result = cil::mkBinOp(arena, op, plainCast(l, cil::upointType()),
+                            plainCast(r, cil::upointType()), cil::intType());
     } else {
       const cil::Type *t = arithmeticConversion(arena, lt, rt);
       result =
@@ -501,7 +500,8 @@ const cil::Exp *Converter::convertConstExpr(const clang::Expr *expr) {
         unsupported(off->getBeginLoc(), "this form of offsetof");
     }
     const cil::Exp *base = cil::mkCast(arena, cil::mkPtrType(arena, t), cil::zero());
-    return cil::mkCast(arena, cil::uintType(), cil::mkAddrOf(arena, cil::mkMem(arena, base, path)));
+    return cil::mkCast(arena, cil::typeOfSizeOf(),
+                       cil::mkAddrOf(arena, cil::mkMem(arena, base, path)));
   }
 
   if (llvm::isa<clang::ArraySubscriptExpr>(e) || llvm::isa<clang::MemberExpr>(e))

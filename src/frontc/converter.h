@@ -361,6 +361,10 @@ private:
   std::unordered_set<cil::Varinfo *> builtinsDeclared_;
 
   const cil::Type *convertTypeNoQuals(const clang::Type *t, std::string_view hint);
+  // __builtin_va_list, and whether t is the element of the machine's
+  // va_list when that is an array (x86_64's __va_list_tag).
+  const cil::Type *vaListType();
+  bool isVaListElement(clang::QualType t) const;
   // A GCC vector type (vectors.cpp).
   const cil::Type *convertVectorType(const clang::VectorType *vt);
   const cil::Type *convertFunctionType(const clang::FunctionType *ft,

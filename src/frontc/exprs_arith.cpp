@@ -33,7 +33,8 @@ bool isIntConst(const cil::Exp *e) {
 
 std::optional<cil::IKind> foldKind(const cil::Type *t) {
   const cil::Type *u = cil::unrollType(t);
-  if (u->kind == cil::Type::TInt) return u->ikind;
+  if (u->kind == cil::Type::TInt)
+    return cil::isFoldableKind(u->ikind) ? std::optional(u->ikind) : std::nullopt;
   if (u->kind == cil::Type::TEnum) return cil::IKind::IInt;
   return std::nullopt;
 }
@@ -94,13 +95,26 @@ const cil::Type *BodyConverter::arithmeticConversion(const cil::Type *t1, const 
   }
   const cil::Type *p1 = integralPromotion(t1), *p2 = integralPromotion(t2);
   cil::IKind k1 = cil::unrollType(p1)->ikind, k2 = cil::unrollType(p2)->ikind;
+  for (cil::IKind k : {cil::IKind::IUInt128, cil::IKind::IInt128}) {
+    if (k1 == k) return p1;
+    if (k2 == k) return p2;
+  }
+  // A long long beside an unsigned long as wide (x86_64) is unsigned long long.
+  if (cil::bytesSizeOfInt(cil::IKind::IULong) == 8 &&
+      ((k1 == cil::IKind::ILongLong && k2 == cil::IKind::IULong) ||
+       (k2 == cil::IKind::ILongLong && k1 == cil::IKind::IULong)))
+    return cil::mkIntType(arena, cil::IKind::IULongLong);
   for (cil::IKind k : {cil::IKind::IULongLong, cil::IKind::ILongLong, cil::IKind::IULong}) {
     if (k1 == k) return p1;
     if (k2 == k) return p2;
   }
+  // A long beside an unsigned int: long when it holds every unsigned int.
   if ((k1 == cil::IKind::ILong && k2 == cil::IKind::IUInt) ||
-      (k2 == cil::IKind::ILong && k1 == cil::IKind::IUInt))
+      (k2 == cil::IKind::ILong && k1 == cil::IKind::IUInt)) {
+    if (cil::bytesSizeOfInt(cil::IKind::ILong) > cil::bytesSizeOfInt(cil::IKind::IInt))
+      return k1 == cil::IKind::ILong ? p1 : p2;
     return cil::ulongType();
+  }
   for (cil::IKind k : {cil::IKind::ILong, cil::IKind::IUInt}) {
     if (k1 == k) return p1;
     if (k2 == k) return p2;
@@ -119,7 +133,8 @@ const cil::Exp *BodyConverter::foldTop(const cil::Exp *e) {
   case cil::Exp::CastE: {
     const cil::Exp *inner = foldTop(e->e1);
     const cil::Type *t = cil::unrollType(e->type);
-    if (isIntConst(inner) && t->kind == cil::Type::TInt && onlyConstAttrs(t->attrs))
+    if (isIntConst(inner) && t->kind == cil::Type::TInt && cil::isFoldableKind(t->ikind) &&
+        onlyConstAttrs(t->attrs))
       return cil::kinteger(arena, t->ikind, inner->constant.intValue);
     return inner == e->e1 ? e : cil::mkCast(arena, e->type, inner);
   }
@@ -251,21 +266,22 @@ BodyConverter::doBinOp(cil::BinOp op, const cil::Exp *e1, const cil::Type *t1, c
   if (op == cil::BinOp::PlusA && int1 && ptr2)
     return {t2, build(cil::BinOp::PlusPI, e2, mkCastT(e1, t1, integralPromotion(t1)), t2)};
   if (op == cil::BinOp::MinusA && ptr1 && ptr2)
-    return {cil::intType(), build(cil::BinOp::MinusPP, e1, mkCastT(e2, t2, t1), cil::intType())};
+    return {cil::ptrdiffType(),
+            build(cil::BinOp::MinusPP, e1, mkCastT(e2, t2, t1), cil::ptrdiffType())};
   if (isComparison(op)) {
     if (ptr1 && ptr2)
-      return {cil::intType(), build(op, mkCastT(e1, t1, cil::uintType()),
-                                    mkCastT(e2, t2, cil::uintType()), cil::intType())};
+      return {cil::intType(), build(op, mkCastT(e1, t1, cil::upointType()),
+                                    mkCastT(e2, t2, cil::upointType()), cil::intType())};
     if (ptr1 && cil::isZero(e2) && int2)
       return doBinOp(op, e1, t1, mkCastT(e2, cil::intType(), t1), t1);
     if (ptr2 && cil::isZero(e1) && int1)
       return doBinOp(op, mkCastT(e1, cil::intType(), t2), t2, e2, t2);
     if (ptr1 && arith2)
-      return doBinOp(op, mkCastT(e1, t1, cil::uintType()), cil::uintType(),
-                     mkCastT(e2, t2, cil::uintType()), cil::uintType());
+      return doBinOp(op, mkCastT(e1, t1, cil::upointType()), cil::upointType(),
+                     mkCastT(e2, t2, cil::upointType()), cil::upointType());
     if (arith1 && ptr2)
-      return doBinOp(op, mkCastT(e1, t1, cil::uintType()), cil::uintType(),
-                     mkCastT(e2, t2, cil::uintType()), cil::uintType());
+      return doBinOp(op, mkCastT(e1, t1, cil::upointType()), cil::upointType(),
+                     mkCastT(e2, t2, cil::upointType()), cil::upointType());
   }
   cil::error("Invalid operands to a binary operator");
 }

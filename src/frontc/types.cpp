@@ -176,6 +176,17 @@ const cil::Type *Converter::convertDeclType(const clang::DeclaratorDecl *d, std:
   return t;
 }
 
+const cil::Type *Converter::vaListType() {
+  auto *va = arena.make<cil::Type>();
+  va->kind = cil::Type::TBuiltin_va_list;
+  return va;
+}
+
+bool Converter::isVaListElement(clang::QualType t) const {
+  const clang::ArrayType *va = ctx.getAsArrayType(ctx.getBuiltinVaListType());
+  return va && ctx.hasSameUnqualifiedType(va->getElementType(), t);
+}
+
 const cil::Type *Converter::convertTypeNoQuals(const clang::Type *t, std::string_view hint) {
   using clang::Type;
   switch (t->getTypeClass()) {
@@ -215,14 +226,24 @@ const cil::Type *Converter::convertTypeNoQuals(const clang::Type *t, std::string
       return cil::floatTypeOfKind(cil::FKind::FDouble);
     case clang::BuiltinType::LongDouble:
       return cil::floatTypeOfKind(cil::FKind::FLongDouble);
+    case clang::BuiltinType::Int128:
+      return cil::intTypeOfKind(cil::IKind::IInt128);
+    case clang::BuiltinType::UInt128:
+      return cil::intTypeOfKind(cil::IKind::IUInt128);
     default: {
       clang::PrintingPolicy policy(ctx.getLangOpts());
       unsupported(clang::SourceLocation(), "the type " + std::string(bt->getName(policy)));
     }
     }
   }
-  case Type::Pointer:
-    return types_.pointerTo(convertType(llvm::cast<clang::PointerType>(t)->getPointeeType()));
+  case Type::Pointer: {
+    clang::QualType pointee = llvm::cast<clang::PointerType>(t)->getPointeeType();
+    // On x86_64 a va_list is an array of one __va_list_tag; as a parameter,
+    // or passed on, it is a pointer to its element. The model keeps it a
+    // va_list, as GCC reads the printed __builtin_va_list.
+    if (isVaListElement(pointee)) return vaListType();
+    return types_.pointerTo(convertType(pointee));
+  }
   case Type::ConstantArray: {
     auto *at = llvm::cast<clang::ConstantArrayType>(t);
     const cil::Type *elem = convertType(at->getElementType(), hint);
@@ -248,11 +269,8 @@ const cil::Type *Converter::convertTypeNoQuals(const clang::Type *t, std::string
   case Type::Typedef: {
     auto *tt = llvm::cast<clang::TypedefType>(t);
     const clang::TypedefNameDecl *td = tt->getDecl();
-    if (td == ctx.getBuiltinVaListDecl() || td->getName() == "__builtin_va_list") {
-      auto *va = arena.make<cil::Type>();
-      va->kind = cil::Type::TBuiltin_va_list;
-      return va;
-    }
+    if (td == ctx.getBuiltinVaListDecl() || td->getName() == "__builtin_va_list")
+      return vaListType();
     if (isGccTypeKeyword(td->getName())) return convertType(td->getUnderlyingType(), hint);
     // A local typedef of a variably sized type has no global of its own.
     if (td->getUnderlyingType()->isVariablyModifiedType())

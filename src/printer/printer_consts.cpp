@@ -78,6 +78,10 @@ const char *ikindName(IKind k) {
     return msvc ? "__int64" : "long long";
   case IKind::IULongLong:
     return msvc ? "unsigned __int64" : "unsigned long long";
+  case IKind::IInt128:
+    return "__int128";
+  case IKind::IUInt128:
+    return "unsigned __int128";
   }
   return "int";
 }
@@ -109,6 +113,7 @@ bool isUnsignedKind(IKind k) {
   case IKind::IUInt:
   case IKind::IULong:
   case IKind::IULongLong:
+  case IKind::IUInt128:
     return true;
   default:
     return false;
@@ -119,7 +124,7 @@ std::string intText(long long v, IKind k) {
   char buf[64];
   auto bits = static_cast<unsigned long long>(v);
   if (v < 0 && isUnsignedKind(k)) {
-    bool wide = k == IKind::IULongLong;
+    bool wide = bytesSizeOfInt(k) == 8;
     if (!wide && (bits >> 32) == 0xffffffffULL)
       std::snprintf(buf, sizeof buf, "0x%llx%s", bits & 0xffffffffULL, suffix(k));
     else

@@ -4,6 +4,7 @@
 #include "translate/detail_recorder.h"
 
 #include "cil/cil.h"
+#include "cil/machine.h"
 #include "cil/suffixed_names.h"
 #include "cil/vectors.h"
 #include "facts/detail_terms.h"
@@ -79,6 +80,8 @@ public:
         types_(recorder.model_) {}
 
   void run() {
+    const cil::Machine &m = cil::machine();
+    model_.machine = {std::string(m.name), m.pointerBytes, m.longBytes};
     indexSources();
     functions();
     variables();

@@ -36,6 +36,10 @@ std::string_view ikindWord(cil::IKind k) {
     return "longlong";
   case cil::IKind::IULongLong:
     return "ulonglong";
+  case cil::IKind::IInt128:
+    return "int128";
+  case cil::IKind::IUInt128:
+    return "uint128";
   }
   return "int";
 }

@@ -1,13 +1,15 @@
-// Sizes, alignments and field offsets of the model against what gcc -m32
-// computes for the same C declarations. The test writes a C probe holding
-// every declaration of the table below, compiles it with `gcc -m32` and runs
-// it under qemu-i386; the probe prints sizeof, _Alignof and, for every named
-// field, its start and width in bits (bit-fields found by setting them to all
-// ones in a zeroed object).
+// Sizes, alignments and field offsets of the model against what gcc
+// computes for the same C declarations, on each machine. The test writes a C
+// probe holding every declaration of the table below, compiles it with `gcc
+// -m32` and runs it under qemu-i386 (i386), or with `gcc -m64` natively
+// (x86_64); the probe prints sizeof, _Alignof and, for every named field,
+// its start and width in bits (bit-fields found by setting them to all ones
+// in a zeroed object).
 
 #include "decl_builder.h"
 
 #include "cil/cil.h"
+#include "cil/machine.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -256,7 +258,7 @@ std::string runCommand(const std::string &cmd, int &status) {
   return out;
 }
 
-class LayoutAgainstGcc : public testing::Test {
+class LayoutAgainstGcc : public testing::TestWithParam<cil::MachineKind> {
 protected:
   cil::Arena arena;
   DeclBuilder builder{arena};
@@ -269,6 +271,7 @@ protected:
   std::vector<Row> rows;
 
   void SetUp() override {
+    cil::setMachine(GetParam());
     using cil::mkAttr;
     auto aligned = [&](const cil::Type *t, int n) {
       return cil::typeWithAttrs(arena, t, {mkAttr("aligned", {cil::mkAInt(arena, n)})});
@@ -295,6 +298,8 @@ protected:
       built.push_back(std::move(b));
     }
   }
+
+  void TearDown() override { cil::setMachine(cil::MachineKind::I386); }
 
   std::string probeSource() const {
     std::ostringstream c;
@@ -363,9 +368,11 @@ protected:
       src << probeSource();
     }
     int status = 0;
-    std::string out = runCommand("gcc -m32 -w -o " + d + "/probe " + d + "/probe.c 2>&1", status);
-    EXPECT_EQ(status, 0) << "gcc -m32 failed:\n" << out;
-    out = runCommand("qemu-i386 " + d + "/probe 2>&1", status);
+    const bool i386 = GetParam() == cil::MachineKind::I386;
+    const std::string gcc = i386 ? "gcc -m32" : "gcc -m64";
+    std::string out = runCommand(gcc + " -w -o " + d + "/probe " + d + "/probe.c 2>&1", status);
+    EXPECT_EQ(status, 0) << gcc << " failed:\n" << out;
+    out = runCommand((i386 ? "qemu-i386 " : "") + d + "/probe 2>&1", status);
     EXPECT_EQ(status, 0) << "probe failed:\n" << out;
     std::map<std::string, std::pair<long, long>> result;
     std::istringstream lines(out);
@@ -382,7 +389,7 @@ protected:
   }
 };
 
-TEST_F(LayoutAgainstGcc, SizesAlignmentsAndOffsetsEqualGcc) {
+TEST_P(LayoutAgainstGcc, SizesAlignmentsAndOffsetsEqualGcc) {
   auto gcc = runProbe();
   ASSERT_FALSE(gcc.empty());
   int checked = 0;
@@ -413,5 +420,12 @@ TEST_F(LayoutAgainstGcc, SizesAlignmentsAndOffsetsEqualGcc) {
   }
   EXPECT_GT(checked, 1000);
 }
+
+INSTANTIATE_TEST_SUITE_P(Machines, LayoutAgainstGcc,
+                         testing::Values(cil::MachineKind::I386, cil::MachineKind::X86_64),
+                         [](const testing::TestParamInfo<cil::MachineKind> &info) {
+                           return std::string(info.param == cil::MachineKind::I386 ? "i386"
+                                                                                   : "x86_64");
+                         });
 
 } // namespace

@@ -15,7 +15,11 @@ if [ -z "$src" ]; then
 fi
 # Debian's makefile links bzip2 with the shared library: its files are
 # compiled once, with -fPIC (`make` alone would compile them twice).
-build_with_bear bzip2 "$src" bear -- make -j"$(nproc)" bzip2 bzip2recover
+if [ "$machine" = i386 ]; then
+  build_with_bear bzip2 "$src" bear -- make -j"$(nproc)" bzip2 bzip2recover "CC=gcc -m32"
+else
+  build_with_bear bzip2 "$src" bear -- make -j"$(nproc)" bzip2 bzip2recover
+fi
 
 files=()
 for f in blocksort huffman crctable randtable compress decompress bzlib bzip2; do

@@ -1,7 +1,16 @@
 # Shared by the corpus checks: fetching, merging with varnel, building and
 # running under qemu-i386, comparing with the original program. A check whose
 # sources cannot be fetched (offline) exits with 77: skipped, not failed.
+# MACHINE=x86_64 checks the x86_64 model instead of i386: varnel --machine
+# x86_64, programs built with gcc -m64 and run natively.
 set -euo pipefail
+
+machine=${MACHINE:-i386}
+case $machine in
+i386) machine_flag=-m32 runner=(qemu-i386) ;;
+x86_64) machine_flag=-m64 runner=() ;;
+*) echo "MACHINE must be i386 or x86_64" >&2; exit 2 ;;
+esac
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 # The fetch scripts live beside the checkout; a clone elsewhere uses the
@@ -61,7 +70,7 @@ setup() {
 merge() {
   local out=$1
   shift
-  "$varnel" --onlyMerge --mergedout "$out" "$@" >"$work/varnel.log" 2>&1 || {
+  "$varnel" --machine "$machine" --onlyMerge --mergedout "$out" "$@" >"$work/varnel.log" 2>&1 || {
     cat "$work/varnel.log" >&2
     echo "FAIL: varnel could not merge" >&2
     exit 1
@@ -79,13 +88,13 @@ merge() {
   }
 }
 
-# usage: build NAME GCC-ARGS...  -- builds $work/NAME with gcc -m32
+# usage: build NAME GCC-ARGS...  -- builds $work/NAME with gcc -m32 (-m64)
 build() {
   local name=$1
   shift
-  gcc -m32 -w -o "$work/$name" "$@" -lm >"$work/$name.gcc.log" 2>&1 || {
+  gcc "$machine_flag" -w -o "$work/$name" "$@" -lm >"$work/$name.gcc.log" 2>&1 || {
     cat "$work/$name.gcc.log" >&2
-    echo "FAIL: gcc -m32 could not build $name" >&2
+    echo "FAIL: gcc $machine_flag could not build $name" >&2
     exit 1
   }
 }
@@ -96,7 +105,7 @@ run() {
   shift
   mkdir -p "$work/$name.dir"
   local status=0
-  (cd "$work/$name.dir" && qemu-i386 "$work/$name" "$@") >"$work/$name.out" 2>&1 || status=$?
+  (cd "$work/$name.dir" && "${runner[@]}" "$work/$name" "$@") >"$work/$name.out" 2>&1 || status=$?
   echo "exit status $status" >>"$work/$name.out"
 }
 
@@ -113,7 +122,7 @@ compare() {
 # in which every function has a body (bodies_check.pl; ASM_FUNCTIONS names
 # functions with inline assembly, which may have none)
 check_bodies() {
-  "$varnel" --out "$work/facts.pl" "$@" >"$work/facts.log" 2>&1 || {
+  "$varnel" --machine "$machine" --out "$work/facts.pl" "$@" >"$work/facts.log" 2>&1 || {
     cat "$work/facts.log" >&2
     echo "FAIL: varnel could not write the facts" >&2
     exit 1
@@ -151,8 +160,9 @@ build_with_bear() {
 }
 
 # usage: translate_database DATABASE VARNEL-OPTIONS... [FILES...]  -- varnel
-# takes the files and their flags from the database alone; writes
-# $work/merged.c and $work/facts.pl, whose facts must pass check_facts.pl
+# takes the files, their flags and the machine from the database alone (the
+# build must be for $machine); writes $work/merged.c and $work/facts.pl,
+# whose facts must pass check_facts.pl
 translate_database() {
   local database=$1
   shift
@@ -160,6 +170,11 @@ translate_database() {
     >"$work/varnel.log" 2>&1 || {
     cat "$work/varnel.log" >&2
     echo "FAIL: varnel could not translate the program from $database" >&2
+    exit 1
+  }
+  grep -q "^Machine: $machine (.*), as the build compiles for it$" "$work/varnel.log" || {
+    head -n 5 "$work/varnel.log" >&2
+    echo "FAIL: varnel did not take $machine from the build" >&2
     exit 1
   }
   swipl --on-error=status "$root/tools/check_facts.pl" -- "$work/facts.pl" >&2 || {
@@ -190,7 +205,7 @@ bzip2_samples() {
   shift
   for program in "$@"; do
     while read -r options input expected; do
-      qemu-i386 "$work/$program" "$options" <"$sources/$input" >"$work/$program.$input.out" \
+      "${runner[@]}" "$work/$program" "$options" <"$sources/$input" >"$work/$program.$input.out" \
         2>"$work/$program.err" || {
         cat "$work/$program.err" >&2
         echo "FAIL: $program $options failed on $input" >&2

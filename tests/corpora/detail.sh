@@ -6,7 +6,8 @@
 #     tools/check_facts.pl (every id the detail file names exists);
 #   - the layouts it states (size and alignment of every struct and union,
 #     offset of every member that is not a bit-field), as _Static_asserts
-#     appended to the same source, hold for gcc -m32 (those of structs
+#     appended to the same source, hold for gcc -m32 (-m64 with
+#     MACHINE=x86_64; those of structs
 #     defined inside a function cannot be named there and are counted);
 #   - every function's place equals the one gcc -m32 -fcallgraph-info reports,
 #     and every statement's line lies inside its function's lines;
@@ -32,7 +33,7 @@ check_file() {
   shift 2
   local dir=$work/$name
   mkdir -p "$dir"
-  if ! "$varnel" --out "$dir/facts.pl" --detailout "$dir/detail.pl" "$@" "$source" \
+  if ! "$varnel" --machine "$machine" --out "$dir/facts.pl" --detailout "$dir/detail.pl" "$@" "$source" \
     >"$dir/varnel.log" 2>&1; then
     cat "$dir/varnel.log" >&2
     fail "$name: varnel failed"
@@ -46,17 +47,17 @@ check_file() {
   # A struct defined inside a function has no name at file scope: its
   # assertions fail to compile as an undefined or incomplete type, never as a
   # failed assertion.
-  gcc -m32 -w -fsyntax-only "$@" "$dir/layout.c" >"$dir/layout.log" 2>&1 || true
+  gcc "$machine_flag" -w -fsyntax-only "$@" "$dir/layout.c" >"$dir/layout.log" 2>&1 || true
   if grep -q "static assertion failed\|has no member named" "$dir/layout.log"; then
     grep -m 10 "static assertion failed\|has no member named" "$dir/layout.log" >&2
-    fail "$name: layouts differ from gcc -m32"
+    fail "$name: layouts differ from gcc $machine_flag"
   fi
   local asserts unnamed
   asserts=$(grep -c _Static_assert "$dir/layout.c" || true)
   unnamed=$(grep -c "undefined type\|incomplete type" "$dir/layout.log" || true)
 
-  (cd "$dir" && gcc -m32 -w -fcallgraph-info -c "$@" "$source" -o gcc.o) >"$dir/gcc.log" 2>&1 ||
-    { cat "$dir/gcc.log" >&2; fail "$name: gcc -m32 -fcallgraph-info"; return; }
+  (cd "$dir" && gcc "$machine_flag" -w -fcallgraph-info -c "$@" "$source" -o gcc.o) >"$dir/gcc.log" 2>&1 ||
+    { cat "$dir/gcc.log" >&2; fail "$name: gcc $machine_flag -fcallgraph-info"; return; }
   # node: { title: "..." label: "NAME\nFILE:LINE:COL" } for each defined function
   sed -n 's/^node: { title: "[^"]*" label: "\([^"\\]*\)\\n\([^"]*\)".*/\1 \2/p' "$dir"/gcc.ci |
     sort -u >"$dir/gcc.places"
@@ -87,7 +88,7 @@ check_values() {
   local name=$1 source=$2
   shift 2
   local dir=$work/$name
-  "$varnel" --noGlobInit --out "$dir/vfacts.pl" --detailout "$dir/vdetail.pl" "$@" "$source" \
+  "$varnel" --machine "$machine" --noGlobInit --out "$dir/vfacts.pl" --detailout "$dir/vdetail.pl" "$@" "$source" \
     >"$dir/values.log" 2>&1 || { fail "$name: varnel --noGlobInit failed"; return; }
   { echo "#include \"$source\""
     swipl "$tools/init_checks.pl" -- "$dir/vfacts.pl" "$dir/vdetail.pl"
@@ -97,7 +98,7 @@ check_values() {
   for f in "${companions[@]}"; do [ "$f" = "$source" ] || others+=("$f"); done
   # A static declared inside a function cannot be named after it: its checks
   # are left out (counted), found by the compiler's complaint.
-  gcc -m32 -w "$@" -fsyntax-only "$dir/values.c" >"$dir/values.names" 2>&1 || true
+  gcc "$machine_flag" -w "$@" -fsyntax-only "$dir/values.c" >"$dir/values.names" 2>&1 || true
   local hidden
   hidden=$(sed -n "s/.*error: .\([A-Za-z_][A-Za-z0-9_]*\). undeclared.*/\1/p" "$dir/values.names" |
     sort -u)
@@ -108,9 +109,9 @@ check_values() {
       mv "$dir/values.kept" "$dir/values.c"
     done
   fi
-  gcc -m32 -w "$@" -o "$dir/values" "$dir/values.c" "${others[@]}" >>"$dir/values.log" 2>&1 ||
+  gcc "$machine_flag" -w "$@" -o "$dir/values" "$dir/values.c" "${others[@]}" >>"$dir/values.log" 2>&1 ||
     { tail -5 "$dir/values.log" >&2; fail "$name: values check does not build"; return; }
-  (cd "$dir" && qemu-i386 ./values) >"$dir/values.out" 2>&1 || true
+  (cd "$dir" && "${runner[@]}" ./values) >"$dir/values.out" 2>&1 || true
   values=$(grep "init check:" "$dir/values.out" || echo "init check: no output")
   echo "$name: $values (statics inside functions left out: $(echo $hidden))"
   grep -q "init check: [0-9]* values, 0 differ" "$dir/values.out" ||

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# Lua 5.4 as its own build compiles it: `make linux` under bear, for i386,
-# then the interpreter (every file but luac.c, the compiler with a main of its
-# own) translated from the compile_commands.json alone. The facts must pass
-# the fact check; the merged interpreter, built with gcc -m32, must run
-# lua_check.lua under qemu-i386 as the build's own interpreter does.
+# Lua 5.4 as its own build compiles it: `make linux` under bear, for i386
+# (CC="gcc -m32"; for x86_64 natively), then the interpreter (every file but
+# luac.c, the compiler with a main of its own) translated from the
+# compile_commands.json alone, which must say the machine. The facts must
+# pass the fact check; the merged interpreter, built with gcc -m32 (-m64),
+# must run lua_check.lua under qemu-i386 (natively) as the build's own
+# interpreter does.
 #   usage: lua_build.sh VARNEL
 source "$(dirname "$0")/common.sh"
 setup "$@"
@@ -13,7 +15,11 @@ src=${LUA_SRC:-}
 if [ -z "$src" ]; then
   src=$(fetch_lua_sources) || skip "cannot fetch lua5.4"
 fi
-build_with_bear lua "$src" bear -- make -j"$(nproc)" linux "CC=gcc -m32"
+if [ "$machine" = i386 ]; then
+  build_with_bear lua "$src" bear -- make -j"$(nproc)" linux "CC=gcc -m32"
+else
+  build_with_bear lua "$src" bear -- make -j"$(nproc)" linux
+fi
 
 files=()
 for f in "$work"/lua/src/*.c; do

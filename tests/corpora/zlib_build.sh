@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # zlib as its own build compiles it: configured and built with make under
-# bear, then translated from the compile_commands.json alone. The facts must
-# pass the fact check; the merged program must build with gcc -m32 and pass
-# the example under qemu-i386 as the original does.
+# bear (with CC="gcc -m32" for i386, natively for x86_64), then translated
+# from the compile_commands.json alone, which must say the machine. The facts
+# must pass the fact check; the merged program must build with gcc -m32 and
+# pass the example under qemu-i386 (-m64, natively) as the original does.
 #   usage: zlib_build.sh VARNEL
 source "$(dirname "$0")/common.sh"
 setup "$@"
@@ -12,7 +13,9 @@ src=${ZLIB_SRC:-}
 if [ -z "$src" ]; then
   src=$("$fetch" zlib | tail -n 1) || skip "cannot fetch zlib"
 fi
-build_with_bear zlib "$src" sh -c './configure --static && bear -- make libz.a example'
+cc=cc
+[ "$machine" = i386 ] && cc="gcc -m32"
+build_with_bear zlib "$src" env CC="$cc" sh -c './configure --static && bear -- make libz.a example'
 translate_database "$work/zlib/compile_commands.json"
 
 files=()

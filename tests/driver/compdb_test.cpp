@@ -9,6 +9,9 @@ namespace driver_test {
 namespace {
 
 const std::string uncaughtError = "Uncaught exception: Errormsg.Error\n";
+// The log's line for a build compiled by cc or gcc on this (x86_64) host.
+const std::string hostMachine =
+    "Machine: x86_64 (pointers 8 bytes, long 8 bytes), as the build compiles for it\n";
 
 // Two folders of a project, each compiled from its own directory with flags
 // the other does not have.
@@ -29,7 +32,7 @@ std::string project(const Sandbox &box) {
          " {\"directory\": \"" +
          dir +
          "/lib\", \"file\": \"lib.c\",\n"
-         "  \"arguments\": [\"gcc\", \"-m32\", \"-O2\", \"-Wall\", \"-Iinc\", \"-D\", \"EXTRA=4\","
+         "  \"arguments\": [\"gcc\", \"-m64\", \"-O2\", \"-Wall\", \"-Iinc\", \"-D\", \"EXTRA=4\","
          " \"-c\", \"-o\", \"lib.o\", \"-MD\", \"-MF\", \"lib.d\", \"lib.c\"]},\n"
          " {\"directory\": \"" +
          dir + "/app\", \"file\": \"" + dir +
@@ -52,7 +55,7 @@ TEST(CompilationDatabase, EveryFileWithItsOwnFlagsInDatabaseOrder) {
     RunResult r = box.run(
         {"--stages", "--noPrintLn", "--compdb", database, "--cilout", "-", "--out", "f.pl"});
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_TRUE(r.err.starts_with("Stage 1: Parsing\nParsing " + dir +
+    EXPECT_TRUE(r.err.starts_with(hostMachine + "Stage 1: Parsing\nParsing " + dir +
                                   "/lib/lib.c\nConverting CABS->CIL\nParsing " + dir +
                                   "/app/app.c\nConverting CABS->CIL\nStage 2: Merging\n"))
         << "each file once, in the database's order\n"
@@ -123,6 +126,25 @@ TEST(CompilationDatabase, BadDatabasesFailClearly) {
        "Error: compile_commands.json, entry 2 (@/a.c): the file is compiled with other flags in "
        "entry 1 (`-D X=2' here, `-D X=1' there); build one configuration, or name the files of "
        "one program after --compdb\n"},
+      {"x32 ABI", "[{\"directory\": \"@\", \"file\": \"a.c\", \"command\": \"cc -mx32 -c a.c\"}]",
+       "Error: " + entry1 +
+           "`-mx32' builds for an ABI the model has no machine for (i386, x86_64)\n"},
+      {"another machine",
+       "[{\"directory\": \"@\", \"file\": \"a.c\", \"command\": \"aarch64-linux-gnu-gcc -c a.c\"}]",
+       "Error: " + entry1 +
+           "the build compiles it for aarch64-unknown-linux-gnu, which the model has no machine "
+           "for (i386, x86_64)\n"},
+      {"two machines",
+       "[{\"directory\": \"@\", \"file\": \"a.c\", \"command\": \"gcc -m32 -c a.c\"},"
+       " {\"directory\": \"@\", \"file\": \"b.c\", \"command\": \"gcc -c b.c\"}]",
+       "Error: compile_commands.json: entry 1 (@/a.c) is compiled for i386, entry 2 (@/b.c) for "
+       "x86_64; build for one machine, or choose one with --machine\n"},
+      {"one file, two machines",
+       "[{\"directory\": \"@\", \"file\": \"a.c\", \"command\": \"gcc -m32 -c a.c\"},"
+       " {\"directory\": \"@\", \"file\": \"a.c\", \"command\": \"gcc -m64 -c a.c\"}]",
+       "Error: compile_commands.json, entry 2 (@/a.c): the file is compiled for i386 in entry 1, "
+       "for "
+       "x86_64 here; build for one machine\n"},
       {"empty", "[]", "Error: The compilation database compile_commands.json has no entries\n"},
       {"no C file", "[{\"directory\": \"@\", \"file\": \"b.S\", \"command\": \"cc -c b.S\"}]",
        "Error: The compilation database compile_commands.json has no C files\n"},
@@ -261,6 +283,48 @@ TEST(CompilationDatabase, RelativeDirectoryIsTheDatabasesFolder) {
   EXPECT_NE(r.err.find("Parsing " + dir + "/src/b.c\n"), std::string::npos) << r.err;
 }
 
+// The machine is the build's: the compiler's name and its target flags say
+// it, as they say it to Clang's driver; --machine has the last word.
+TEST(CompilationDatabase, TheBuildSaysTheMachine) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"cc", "x86_64"},
+      {"/usr/bin/gcc -O2", "x86_64"},
+      {"gcc -m32", "i386"},
+      {"gcc -m32 -m64", "x86_64"},
+      {"i686-linux-gnu-gcc", "i386"},
+      {"x86_64-linux-gnu-gcc-12 -m32", "i386"},
+      {"clang --target=i386-pc-linux-gnu", "i386"},
+      {"clang -target i686-linux-gnu -m64", "x86_64"},
+  };
+  for (const auto &[compiler, machine] : cases) {
+    Sandbox box;
+    const std::string dir = box.dir().string();
+    box.write("a.c", "int pointer = sizeof(void *), word = sizeof(long);\n");
+    box.write("compile_commands.json", "[{\"directory\": \"" + dir +
+                                           "\", \"file\": \"a.c\", \"command\": \"" + compiler +
+                                           " -c a.c\"}]\n");
+    RunResult r = box.run({"--compdb", ".", "--out", "f.pl", "--detailout", "d.pl"});
+    ASSERT_EQ(r.status, 0) << compiler << "\n" << r.err;
+    const std::string bytes = machine == "i386" ? "4" : "8";
+    EXPECT_EQ(r.err, "Machine: " + machine + " (pointers " + bytes + " bytes, long " + bytes +
+                         " bytes), as the build compiles for it\n")
+        << compiler;
+    const std::string detail = box.read("d.pl");
+    for (const std::string &fact :
+         {"machine(" + machine + ", " + bytes + ", " + bytes + ").\n",
+          "init(v1, [], int(" + bytes + ")).\n", "init(v2, [], int(" + bytes + ")).\n"})
+      EXPECT_NE(detail.find(fact), std::string::npos) << compiler << ": " << fact << detail;
+  }
+  Sandbox box;
+  box.write("a.c", "int a;\n");
+  box.write("compile_commands.json", "[{\"directory\": \"" + box.dir().string() +
+                                         "\", \"file\": \"a.c\", \"command\": \"gcc -m32 -c "
+                                         "a.c\"}]\n");
+  RunResult r = box.run({"--compdb", ".", "--machine", "x86_64", "--out", "f.pl"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "Machine: x86_64 (pointers 8 bytes, long 8 bytes), as --machine says\n");
+}
+
 // libtool compiles a library's file with and without -fPIC -DPIC, CMake's
 // shared-plus-static build with and without -D<target>_EXPORTS: one file,
 // read as the static build compiles it, whichever entry comes first.
@@ -282,7 +346,7 @@ TEST(CompilationDatabase, StaticAndSharedBuildsOfAFileAreOne) {
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err, "Files compiled for both a static and a shared library are read as the static "
                    "build compiles them (first " +
-                       dir + "/a.c, entries 1 and 2)\n");
+                       dir + "/a.c, entries 1 and 2)\n" + hostMachine);
   EXPECT_NE(box.read("f.pl").find("global_b"), std::string::npos);
 }
 
@@ -341,7 +405,8 @@ TEST(CompilationDatabase, MissingIncludeFoldersAreNotedOnce) {
                        "folder " +
                        dir +
                        "/apps/PUBLIC does not exist; it is passed over, as gcc "
-                       "does\n");
+                       "does\n" +
+                       hostMachine);
   EXPECT_NE(box.read("f.pl").find("global_b"), std::string::npos);
 }
 

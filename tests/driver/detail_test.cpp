@@ -233,38 +233,48 @@ TEST(DetailOutput, FileNamesKeepTheirBackslashes) {
 }
 
 // Random globals: the layouts the detail file states compile as static
-// assertions against the same source with gcc -m32, and the values it states
-// equal what the compiled program holds.
+// assertions against the same source with gcc (-m32 for i386, -m64 for
+// x86_64), and the values it states equal what the compiled program holds.
 TEST(DetailOutput, GeneratedGlobalsLayoutsAndValuesMatchGcc) {
   if (!haveSwipl()) GTEST_SKIP() << "swipl is not installed";
-  for (unsigned seed = 1; seed <= 4; ++seed) {
-    Sandbox box;
-    const std::string source = varnel_test::Generator(seed).program();
-    box.write("g.c", source);
-    RunResult r = box.run({"--noGlobInit", "--out", "facts.pl", "--detailout", "detail.pl", "g.c"});
-    ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(checkBoth(box), "") << source;
+  using varnel_test::Machine;
+  for (Machine machine : {Machine::I386, Machine::X86_64})
+    for (unsigned seed = 1; seed <= 4; ++seed) {
+      const std::string name = varnel_test::machineName(machine);
+      SCOPED_TRACE(name + " seed " + std::to_string(seed));
+      Sandbox box;
+      const std::string source = varnel_test::Generator(seed).program();
+      box.write("g.c", source);
+      RunResult r = box.run({"--machine", name, "--noGlobInit", "--out", "facts.pl", "--detailout",
+                             "detail.pl", "g.c"});
+      ASSERT_EQ(r.status, 0) << r.err;
+      EXPECT_EQ(checkBoth(box), "") << source;
+      EXPECT_NE(box.read("detail.pl")
+                    .find(machine == Machine::I386 ? "\nmachine(i386, 4, 4).\n"
+                                                   : "\nmachine(x86_64, 8, 8).\n"),
+                std::string::npos);
 
-    auto [asserts, assertLog] =
-        shell(box, "{ echo '#include \"g.c\"'; swipl " + tool("layout_asserts.pl") +
-                       " -- detail.pl; } >layout.c && grep -c _Static_assert layout.c && "
-                       "gcc -m32 -w -fsyntax-only layout.c");
-    EXPECT_EQ(asserts, 0) << assertLog << source;
-    EXPECT_GT(std::atoi(assertLog.c_str()), 0) << "no layout was asserted";
+      const std::string gcc = machine == Machine::I386 ? "gcc -m32" : "gcc -m64";
+      auto [asserts, assertLog] =
+          shell(box, "{ echo '#include \"g.c\"'; swipl " + tool("layout_asserts.pl") +
+                         " -- detail.pl; } >layout.c && grep -c _Static_assert layout.c && " + gcc +
+                         " -w -fsyntax-only layout.c");
+      EXPECT_EQ(asserts, 0) << assertLog << source;
+      EXPECT_GT(std::atoi(assertLog.c_str()), 0) << "no layout was asserted";
 
-    auto [made, checks] = shell(box, "swipl " + tool("init_checks.pl") +
-                                         " -- facts.pl detail.pl >checks.c && "
-                                         "cat g.c checks.c >checked.c");
-    ASSERT_EQ(made, 0) << checks;
-    std::string output =
-        varnel_test::buildAndRun(box.path("checked").string(), {box.path("checked.c").string()});
-    std::smatch counts;
-    ASSERT_TRUE(
-        std::regex_search(output, counts, std::regex("init check: (\\d+) values, (\\d+) differ")))
-        << output;
-    EXPECT_GT(std::stoi(counts[1]), 20) << output;
-    EXPECT_EQ(counts[2], "0") << output << source;
-  }
+      auto [made, checks] = shell(box, "swipl " + tool("init_checks.pl") +
+                                           " -- facts.pl detail.pl >checks.c && "
+                                           "cat g.c checks.c >checked.c");
+      ASSERT_EQ(made, 0) << checks;
+      std::string output = varnel_test::buildAndRun(box.path("checked").string(),
+                                                    {box.path("checked.c").string()}, machine);
+      std::smatch counts;
+      ASSERT_TRUE(
+          std::regex_search(output, counts, std::regex("init check: (\\d+) values, (\\d+) differ")))
+          << output;
+      EXPECT_GT(std::stoi(counts[1]), 20) << output;
+      EXPECT_EQ(counts[2], "0") << output << source;
+    }
 }
 
 } // namespace

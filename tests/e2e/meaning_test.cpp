@@ -1,7 +1,8 @@
 // Small programs whose printed C once computed something else, stopped the
 // run or did not build: the C printed after conversion (--cilout) and after
-// the last stage (--varnelout), built with gcc -m32 and run under qemu-i386,
-// must print and return what the original does.
+// the last stage (--varnelout) must print and return what the original does,
+// on i386 (gcc -m32 under qemu-i386) and on x86_64 (--machine x86_64, gcc
+// -m64).
 
 #include "driver/varnel_run.h"
 #include "run_program.h"
@@ -478,6 +479,106 @@ lab:;
   return 0;
 }
 )c"},
+    // What depends on the machine: the types of literals, of sizeof and of
+    // a pointer difference, the usual conversions at the machine's widths,
+    // folded and computed, and pointers compared at full width.
+    {"machine_widths", R"c(
+#include <stdio.h>
+#include <stdlib.h>
+#include <limits.h>
+#include <stddef.h>
+struct rec { char c; long l; long double d; short s; };
+enum big { SMALL = 1, LARGE = 0x100000000LL };
+struct holder { char c; enum big e; };
+static long folded = LONG_MAX / 3 + (-1L < 1U) + (-1LL < 1UL) * 2;
+static unsigned long mask = ~0UL >> 1;
+int main(void) {
+  long l = -1;
+  unsigned u = 1;
+  long long ll = -1;
+  unsigned long ul = 1;
+  int a[8], local = 0;
+  char *heap = malloc(1);
+  printf("%d %d %d %d %d %d\n", (int)sizeof 2147483648, (int)sizeof 4294967295,
+         (int)sizeof 0xFFFFFFFF, (int)sizeof 0x100000000, (int)sizeof 1L, (int)sizeof(size_t));
+  printf("%d %d %d %d\n", (int)sizeof(&a[5] - &a[1]), (int)sizeof(sizeof(int)),
+         (int)sizeof(offsetof(struct rec, s)), (int)(&a[5] - &a[1]));
+  printf("%d %d %ld %lu\n", l < u, ll < ul, folded, mask);
+  printf("%d %d %d %d %d %d\n", (int)sizeof(struct rec), (int)offsetof(struct rec, d),
+         (int)offsetof(struct rec, s), (int)_Alignof(struct rec), (int)sizeof(struct holder),
+         (int)_Alignof(long double));
+  printf("%d %d\n", (char *)&local > heap, heap < (char *)&local);
+  printf("%ld %lu %lld\n", LONG_MAX, ULONG_MAX, (long long)(l * 3000000000L));
+  free(heap);
+  return 0;
+}
+)c"},
+    // va_list as the machine has it (an array of one record on x86_64):
+    // passed on, copied, read with va_arg of several types.
+    {"va_list_passed_and_copied", R"c(
+#include <stdio.h>
+#include <stdarg.h>
+struct pair { long a; double b; };
+static long sum(int n, va_list ap) {
+  long s = 0;
+  for (int i = 0; i < n; i++) s += va_arg(ap, long);
+  return s;
+}
+static void show(const char *fmt, ...) {
+  va_list ap, again;
+  char buf[64];
+  va_start(ap, fmt);
+  va_copy(again, ap);
+  vsnprintf(buf, sizeof buf, fmt, ap);
+  va_end(ap);
+  printf("%s|%d\n", buf, va_arg(again, int));
+  va_end(again);
+}
+static double mixed(int n, ...) {
+  va_list ap;
+  double d = 0;
+  va_start(ap, n);
+  long first = sum(2, ap);
+  struct pair p = va_arg(ap, struct pair);
+  d = va_arg(ap, double) + p.b + (double)p.a;
+  va_end(ap);
+  return d + first;
+}
+int main(void) {
+  struct pair p = {5, 0.25};
+  show("%d-%s-%ld", 7, "x", 1L << 20);
+  printf("%g %d\n", mixed(0, 10L, 20L, p, 1.5), (int)sizeof(va_list));
+  return 0;
+}
+)c"},
+    // 128-bit integers (x86_64): conversions and arithmetic in them are
+    // computed, not folded at 64 bits.
+    {"int128_arithmetic", R"c(
+#include <stdio.h>
+int main(void) {
+#ifdef __SIZEOF_INT128__
+  unsigned long long a = 0xFFFFFFFFFFFFFFFFULL, b = 3;
+  unsigned __int128 p = (unsigned __int128)a * b;
+  __int128 big = (__int128)1 << 100, neg = -(__int128)5;
+  static unsigned __int128 s = ((unsigned __int128)1 << 64) + 7;
+  printf("%llu %llu %d %d %llu %d\n", (unsigned long long)(p >> 64), (unsigned long long)p,
+         (int)(big >> 98), (int)(neg / 2), (unsigned long long)(s >> 64), (int)sizeof(__int128));
+#else
+  printf("no __int128\n");
+#endif
+  return 0;
+}
+)c"},
+    // __alignof__ of a function is 1, as GCC says.
+    {"alignof_function", R"c(
+#include <stdio.h>
+int f(int x) { return x + 1; }
+int main(void) {
+  static int g = __alignof__(f);
+  printf("%d %d %d\n", (int)__alignof__(f), (int)__alignof__(main), g);
+  return 0;
+}
+)c"},
     // GCC's own built-ins, called undeclared (or declared, for the jumps).
     {"undeclared_compiler_builtins", R"c(
 #include <stdio.h>
@@ -544,18 +645,22 @@ __attribute__((target("sse2"))) int main(void) {
 )c"},
 };
 
-class Meaning : public testing::TestWithParam<Case> {};
+using varnel_test::Machine;
+
+class Meaning : public testing::TestWithParam<std::tuple<Case, Machine>> {};
 
 TEST_P(Meaning, PrintedProgramBehavesAsTheOriginal) {
-  const Case &c = GetParam();
+  const auto &[c, machine] = GetParam();
   Sandbox box;
   box.write("p.c", c.source);
   std::vector<std::string> args = c.extraArgs;
+  if (machine != Machine::I386) args.insert(args.end(), {"--machine", "x86_64"});
   args.insert(args.end(), {"--cilout", "cil.c", "--varnelout", "last.c", "--out", "f.pl", "p.c"});
   RunResult r = box.run(args);
   ASSERT_EQ(r.status, 0) << r.err << r.out;
-  auto run = [&](const std::string &file) {
-    return varnel_test::buildAndRun(box.path(file).string() + ".exe", {box.path(file).string()});
+  auto run = [&, machine = machine](const std::string &file) {
+    return varnel_test::buildAndRun(box.path(file).string() + ".exe", {box.path(file).string()},
+                                    machine);
   };
   std::string expected = run("p.c");
   ASSERT_FALSE(expected.starts_with("build failed")) << expected;
@@ -563,9 +668,12 @@ TEST_P(Meaning, PrintedProgramBehavesAsTheOriginal) {
   EXPECT_EQ(run("last.c"), expected) << box.read("last.c");
 }
 
-INSTANTIATE_TEST_SUITE_P(EndToEnd, Meaning, testing::ValuesIn(kCases),
-                         [](const testing::TestParamInfo<Case> &info) {
-                           return std::string(info.param.name);
+INSTANTIATE_TEST_SUITE_P(EndToEnd, Meaning,
+                         testing::Combine(testing::ValuesIn(kCases),
+                                          testing::Values(Machine::I386, Machine::X86_64)),
+                         [](const testing::TestParamInfo<std::tuple<Case, Machine>> &info) {
+                           return std::string(std::get<0>(info.param).name) + "_" +
+                                  varnel_test::machineName(std::get<1>(info.param));
                          });
 
 // GCC gives a multi-character wide constant the value of its last character;

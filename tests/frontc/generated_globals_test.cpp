@@ -1,10 +1,11 @@
 // Randomly generated global declarations (structs, unions, nested arrays,
 // bit-fields, packed and aligned types, strings, designated initialisers,
-// pointers into other globals): the printed program, built with gcc -m32 and
-// run under qemu-i386, must report the same sizes and the same initial bytes
-// as the original. Pointers are reported as offsets from the object they
+// pointers into other globals): the printed program, built for each machine
+// (gcc -m32 under qemu-i386, gcc -m64 natively), must report the same sizes
+// and the same initial bytes as the original. Pointers are reported as offsets from the object they
 // point into, since addresses differ between the two builds.
 
+#include "cil/machine.h"
 #include "frontc_fixture.h"
 #include "generated_globals.h"
 #include "run_program.h"
@@ -21,14 +22,25 @@ namespace {
 
 using varnel_test::Generator;
 
-std::string buildAndRun(const std::string &cFile) {
-  return varnel_test::buildAndRun(cFile + ".exe", {cFile});
-}
+using varnel_test::Machine;
 
-TEST(GeneratedGlobals, SameSizesAndBytesAsTheOriginal) {
+class GeneratedGlobals : public testing::TestWithParam<Machine> {
+protected:
+  void SetUp() override {
+    cil::setMachine(GetParam() == Machine::I386 ? cil::MachineKind::I386
+                                                : cil::MachineKind::X86_64);
+  }
+  void TearDown() override { cil::setMachine(cil::MachineKind::I386); }
+  std::string buildAndRun(const std::string &cFile) {
+    return varnel_test::buildAndRun(cFile + ".exe", {cFile}, GetParam());
+  }
+};
+
+TEST_P(GeneratedGlobals, SameSizesAndBytesAsTheOriginal) {
   for (unsigned seed = 1; seed <= 8; ++seed) {
     std::string source = Generator(seed).program();
-    const std::string dir = varnel_test::scratchDir() + "globals" + std::to_string(seed);
+    const std::string dir = varnel_test::scratchDir() + "globals" + std::to_string(seed) + "_" +
+                            varnel_test::machineName(GetParam());
     const std::string original = dir + ".c", printed = dir + ".printed.c";
     std::ofstream(original) << source;
     auto file = frontc_test::convert(original);
@@ -39,5 +51,11 @@ TEST(GeneratedGlobals, SameSizesAndBytesAsTheOriginal) {
     EXPECT_EQ(buildAndRun(printed), expected) << "seed " << seed << "\n" << source;
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Machines, GeneratedGlobals,
+                         testing::Values(Machine::I386, Machine::X86_64),
+                         [](const testing::TestParamInfo<Machine> &info) {
+                           return std::string(varnel_test::machineName(info.param));
+                         });
 
 } // namespace

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # GCC's execute torture tests through the printer: each test is built with
-# gcc -m32 and run under qemu-i386 (the reference), checked by clang-19 as the
-# front end reads C, converted with `varnel --cilout`, and the printed C is
-# built and run the same way. A test counts when gcc passes it and both
+# gcc -m32 and run under qemu-i386 (the reference; for x86_64, gcc -m64 and
+# run natively), checked by clang-19 as the front end reads C, converted with
+# `varnel --cilout`, and the printed C is built and run the same way. A test counts when gcc passes it and both
 # compilers accept it; it passes when the printed program exits 0 as well.
 #
 # usage: tests/torture/run.sh [TEST...]     all top-level tests, or the named ones
@@ -11,13 +11,20 @@
 #        CORPORA_CACHE  where the suite is unpacked otherwise
 #                       (default: ~/.cache/corpora)
 #        WORKDIR        outputs, results.tsv and summary.txt (default:
-#                       build/torture); the reference verdicts kept there are
-#                       reused by later runs (FRESH=1 recomputes them)
+#                       build/torture, build/torture-x86_64); the reference
+#                       verdicts kept there are reused by later runs (FRESH=1
+#                       recomputes them)
 #        JOBS           parallel tests (default: nproc)
+#        MACHINE        i386 (default) or x86_64
 set -uo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 varnel=$(realpath "${VARNEL:-$root/build/varnel}")
-work=${WORKDIR:-$root/build/torture}
+machine=${MACHINE:-i386}
+case $machine in
+i386) work=${WORKDIR:-$root/build/torture} gccflag=-m32 runner=qemu-i386 ;;
+x86_64) work=${WORKDIR:-$root/build/torture-x86_64} gccflag=-m64 runner= ;;
+*) echo "MACHINE must be i386 or x86_64" >&2; exit 2 ;;
+esac
 jobs=${JOBS:-$(nproc)}
 [ -x "$varnel" ] || { echo "no varnel binary at $varnel" >&2; exit 2; }
 
@@ -55,14 +62,14 @@ one() {
   local t=$1 d=$work/t/$1 src=$suite/$1.c status
   mkdir -p "$d"
   if [ -n "${FRESH:-}" ] || [ ! -s "$d/ref" ]; then
-    if ! timeout 60 gcc -m32 -w -O0 "$src" -o "$d/orig" -lm >"$d/orig.gcc" 2>&1; then
+    if ! timeout 60 gcc $gccflag -w -O0 "$src" -o "$d/orig" -lm >"$d/orig.gcc" 2>&1; then
       echo "gcc-fails	gcc does not build it" >"$d/ref"
     else
-      (cd "$d" && timeout 10 qemu-i386 ./orig) >/dev/null 2>&1
+      (cd "$d" && timeout 10 $runner ./orig) >/dev/null 2>&1
       status=$?
       if [ $status -ne 0 ]; then
         echo "gcc-fails	the gcc build exits $status" >"$d/ref"
-      elif ! timeout 60 clang-19 --target=i386-linux-gnu -std=gnu17 -fsyntax-only -w \
+      elif ! timeout 60 clang-19 --target=$machine-linux-gnu -std=gnu17 -fsyntax-only -w \
         -Wno-error=implicit-function-declaration -Wno-error=implicit-int \
         -Wno-error=int-conversion -Wno-error=incompatible-pointer-types \
         -Wno-error=return-type "$src" >"$d/clang.log" 2>&1; then
@@ -79,7 +86,7 @@ one() {
     return
   fi
   rm -f "$d/cil.c" "$d/cil"
-  timeout 60 "$varnel" --cilout "$d/cil.c" "$src" >"$d/varnel.log" 2>&1
+  timeout 60 "$varnel" --machine "$machine" --cilout "$d/cil.c" "$src" >"$d/varnel.log" 2>&1
   status=$?
   if [ $status -ne 0 ]; then
     local msg
@@ -88,13 +95,13 @@ one() {
     printf '%s\tvarnel-refuses\t%s\n' "$t" "exit $status: ${msg:0:200}" >"$d/res"
     return
   fi
-  if ! timeout 60 gcc -m32 -w -O0 "$d/cil.c" -o "$d/cil" -lm >"$d/cil.gcc" 2>&1; then
+  if ! timeout 60 gcc $gccflag -w -O0 "$d/cil.c" -o "$d/cil" -lm >"$d/cil.gcc" 2>&1; then
     printf '%s\tprint-rejected\t%s\n' "$t" \
       "$(grep -E 'error:|undefined reference' "$d/cil.gcc" | grep -v '^collect2' | head -n 1 |
         sed 's/^[^ ]* //' | cut -c1-200)" >"$d/res"
     return
   fi
-  (cd "$d" && timeout 10 qemu-i386 ./cil) >/dev/null 2>&1
+  (cd "$d" && timeout 10 $runner ./cil) >/dev/null 2>&1
   status=$?
   if [ $status -ne 0 ]; then
     local why="exits $status"
@@ -105,7 +112,7 @@ one() {
   printf '%s\tpass\t\n' "$t" >"$d/res"
 }
 export -f one
-export work suite varnel FRESH
+export work suite varnel FRESH machine gccflag runner
 
 if [ $# -gt 0 ]; then
   tests=("$@")
@@ -129,7 +136,7 @@ gccpass=$((total - gccfails))
 both=$((gccpass - clang))
 {
   echo "torture execute tests: $total"
-  echo "gcc -m32 passes:       $gccpass"
+  echo "gcc $gccflag passes:       $gccpass"
   echo "both compilers accept: $both"
   if [ "$both" -gt 0 ]; then
     echo "pass after the round trip: $pass ($(awk -v p="$pass" -v b="$both" 'BEGIN { printf "%.1f", 100 * p / b }')%)"

@@ -39,6 +39,7 @@
 
 #include "cil/builtins.h"
 #include "cil/cil.h"
+#include "cil/errormsg.h"
 #include "cil/model.h"
 #include "frontc/type_cache.h"
 
@@ -86,8 +87,13 @@ private:
 };
 
 // Raised by `unsupported` while a system header's function body may be given
-// up: the body is dropped and the function kept as a declaration.
-struct UnrepresentableBody {
+// up: the body is dropped and the function kept as a declaration. It is an
+// Errormsg::Error, so that every step it unwinds undoes what it began (a
+// typedef entered before its type).
+struct UnrepresentableBody : Errormsg::Error {
+  UnrepresentableBody() = default;
+  UnrepresentableBody(cil::Location where, std::string message)
+      : where(where), message(std::move(message)) {}
   cil::Location where;
   std::string message;
 };

@@ -35,7 +35,8 @@ bool isUndeclaredBuiltin(const Varinfo *v) {
   // A type-generic built-in (`__builtin_isnan`) has no prototype: `int ()`
   // would declare another function, which Clang refuses and GCC takes as
   // a built-in of another type.
-  if (v->vname.starts_with("__builtin_")) {
+  // Only the front end's own declaration goes: one the program wrote stays.
+  if (v->vname.starts_with("__builtin_") && v->vdecl.isUnknown()) {
     const Type *t = unrollType(v->vtype);
     if (t->kind == Type::TFun && !t->params) return true;
   }

@@ -81,7 +81,7 @@ merge() {
     exit 1
   fi
   # The merged program is C that varnel itself reads again.
-  "$varnel" --out "$out.again.pl" "$out" >"$work/again.log" 2>&1 || {
+  "$varnel" --machine "$machine" --out "$out.again.pl" "$out" >"$work/again.log" 2>&1 || {
     cat "$work/again.log" >&2
     echo "FAIL: varnel could not read its merged program $out again" >&2
     exit 1

@@ -3,7 +3,6 @@ extern int *where(void)  __attribute__((__const__)) ;
 long __builtin_expect(long  , long  ) ;
 double __builtin_huge_val(void) ;
 float __builtin_inff(void) ;
-int __builtin_isnan() ;
 int __builtin_popcount(unsigned int  ) ;
 float __builtin_fabsf(float  ) ;
 int h(double d , int n ) 

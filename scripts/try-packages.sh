@@ -10,6 +10,8 @@
 #   VARNEL defaults to build/varnel; packages: bc gawk json-c xz-utils libyaml cjson
 #   (all of them when none is named). Work folder: $TRY_DIR, else
 #   ~/.cache/varnel-try; each package is rebuilt from a clean copy.
+#   VARNEL_FLAGS: more options for varnel's runs (e.g. -isystem FOLDER), to
+#   look past a failure; a run that needs them is not a first-time success.
 # Prints one line per package: the program, the number of its files and of
 # functions with a body, the run's wall time and peak memory, and the
 # checks. The logs of every step are in the package's folder.
@@ -48,26 +50,36 @@ install_tools() {
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}" >&2
 }
 
-# Each package: its Debian source name, how it is built (autotools, with
-# autoreconf first when the tarball has no configure; or cmake), and the
+# Each package: its Debian source name, how it is built (autotools;
+# autoreconf, autotools run again first, as Debian's build does when its
+# patches touch Makefile.am or the tarball has no configure; or cmake), and the
 # objects of the program translated, as globs from the database's folder.
 # The objects are those of the program's link command (make V=1, or CMake's
 # CMakeFiles/<target>.dir/link.txt) plus, for a library it links, the
 # library's static objects (libtool's plain .o, not those in .libs/).
 describe() {
+  prepare=""
   case $1 in
     bc) # bc and dc share lib/libbc.a; each has a main
-      source=bc build=autotools program=bc
+      source=bc build=autoreconf program=bc
       objects="bc/main.o bc/bc.o bc/scan.o bc/execute.o bc/load.o bc/storage.o
         bc/util.o bc/global.o bc/warranty.o lib/*.o" ;;
     gawk) # the extensions are libtool modules loaded at run time
       source=gawk build=autotools program=gawk
-      objects="*.o support/*.o" ;;
+      objects="array.o awkgram.o builtin.o cint_array.o command.o debug.o eval.o
+        ext.o field.o floatcomp.o gawkapi.o gawkmisc.o int_array.o io.o main.o
+        mpfr.o msg.o node.o profile.o re.o replace.o str_array.o symbol.o
+        version.o support/*.o support/malloc/*.o"
+      # Debian's sources leave out the manual (GFDL); its build puts empty
+      # files in their place so that make does not try to remake them
+      prepare="touch --date='Jan 01 2000' doc/gawktexi.in doc/sidebar.awk
+        doc/gawk.texi doc/gawk.info doc/gawkinet.texi doc/gawkinet.info
+        doc/gawkworkflow.texi doc/gawkworkflow.info doc/pm-gawk.texi doc/pm-gawk.info" ;;
     xz-utils) # xz, xzdec, lzmadec and lzmainfo link the shared liblzma
       source=xz-utils build=autotools program=xz
       objects="src/xz/xz-*.o src/liblzma/liblzma_la-*.o" ;;
     libyaml) # the library and the test programs of make's default target
-      source=libyaml build=autotools program=run-parser
+      source=libyaml build=autoreconf program=run-parser
       objects="tests/run-parser.o src/*.o" ;;
     json-c) # shared and static library, json_parse, tests (BUILD_TESTING)
       source=json-c build=cmake program=json_parse
@@ -104,8 +116,9 @@ build_package() {
         make -j"$jobs" VERBOSE=1 >make.log 2>&1
     else
       export CFLAGS CPPFLAGS LDFLAGS
-      { [ -x configure ] || autoreconf -fi >autoreconf.log 2>&1; } &&
+      { [ "$build" != autoreconf ] || autoreconf -fi >autoreconf.log 2>&1; } &&
         ./configure >configure.log 2>&1 &&
+        eval "${prepare:-:}" &&
         bear -- make -j"$jobs" V=1 >make.log 2>&1
     fi
   ) || { echo "$name: the build failed; see $tree" >&2; return 1; }
@@ -127,26 +140,28 @@ gcc_functions() {
 }
 
 try_package() {
-  local name=$1 whole_rc rc objs=() stats seconds kb files functions missing check
+  local name=$1 whole_rc rc objs=() seconds kb files functions missing check
   describe "$name" || return 1
   echo "== $name: building" >&2
   build_package "$name" || { printf '%-9s %-8s build failed\n' "$name" "" ; return 1; }
   cd "$db" || return 1
   # the whole database, as a new user tries first
-  "$varnel" --compdb compile_commands.json --out whole.pl >whole.log 2>&1
+  # shellcheck disable=SC2086 # VARNEL_FLAGS are words
+  "$varnel" --compdb compile_commands.json --out whole.pl ${VARNEL_FLAGS:-} >whole.log 2>&1
   whole_rc=$?
   # shellcheck disable=SC2206 # the globs are meant to expand here
   objs=($objects)
   /usr/bin/time -f '%e %M' -o time.txt "$varnel" --compdb compile_commands.json \
-    --out "$program.pl" --detailout "$program-detail.pl" "${objs[@]}" >varnel.log 2>&1
+    --out "$program.pl" --detailout "$program-detail.pl" "${objs[@]}" ${VARNEL_FLAGS:-} >varnel.log 2>&1
   rc=$?
   read -r seconds kb <time.txt
   files=${#objs[@]}
   functions=0 missing=- check=-
   if [ $rc -eq 0 ]; then
     functions=$(bodies "$program.pl" | wc -l)
-    comm -23 <(gcc_functions "${objs[@]}") <(bodies "$program.pl") >missing.txt
-    missing=$(wc -l <missing.txt)
+    gcc_functions "${objs[@]}" >gcc-functions.txt
+    comm -23 gcc-functions.txt <(bodies "$program.pl") >missing.txt
+    missing="$(wc -l <missing.txt) of gcc's $(wc -l <gcc-functions.txt)"
     if swipl --on-error=status "$root/tools/check_facts.pl" -- "$program.pl" "$program-detail.pl" \
       >check.log 2>&1; then check=clean; else check=FAILED; fi
   fi

@@ -70,11 +70,7 @@ describe() {
         ext.o field.o floatcomp.o gawkapi.o gawkmisc.o int_array.o io.o main.o
         mpfr.o msg.o node.o profile.o re.o replace.o str_array.o symbol.o
         version.o support/*.o support/malloc/*.o"
-      # Debian's sources leave out the manual (GFDL); its build puts empty
-      # files in their place so that make does not try to remake them
-      prepare="touch --date='Jan 01 2000' doc/gawktexi.in doc/sidebar.awk
-        doc/gawk.texi doc/gawk.info doc/gawkinet.texi doc/gawkinet.info
-        doc/gawkworkflow.texi doc/gawkworkflow.info doc/pm-gawk.texi doc/pm-gawk.info" ;;
+      prepare=gawk_manual_placeholders ;;
     xz-utils) # xz, xzdec, lzmadec and lzmainfo link the shared liblzma
       source=xz-utils build=autotools program=xz
       objects="src/xz/xz-*.o src/liblzma/liblzma_la-*.o" ;;
@@ -90,6 +86,14 @@ describe() {
       objects="CMakeFiles/cJSON_test.dir/test.c.o CMakeFiles/cjson.dir/cJSON.c.o" ;;
     *) echo "unknown package $1" >&2; return 1 ;;
   esac
+}
+
+# Debian's gawk sources leave out the manual (GFDL); its build puts empty
+# files in their place so that make does not try to remake them.
+gawk_manual_placeholders() {
+  touch --date='Jan 01 2000' doc/gawktexi.in doc/sidebar.awk doc/gawk.texi doc/gawk.info \
+    doc/gawkinet.texi doc/gawkinet.info doc/gawkworkflow.texi doc/gawkworkflow.info \
+    doc/pm-gawk.texi doc/pm-gawk.info
 }
 
 # usage: build_package NAME  -- sets $db (the database's folder) and $version
@@ -118,7 +122,7 @@ build_package() {
       export CFLAGS CPPFLAGS LDFLAGS
       { [ "$build" != autoreconf ] || autoreconf -fi >autoreconf.log 2>&1; } &&
         ./configure >configure.log 2>&1 &&
-        eval "${prepare:-:}" &&
+        ${prepare:-:} &&
         bear -- make -j"$jobs" V=1 >make.log 2>&1
     fi
   ) || { echo "$name: the build failed; see $tree" >&2; return 1; }
@@ -158,7 +162,7 @@ try_package() {
   files=${#objs[@]}
   functions=0 missing=- check=-
   if [ $rc -eq 0 ]; then
-    functions=$(bodies "$program.pl" | wc -l)
+    functions=$(grep -c '^func(.*entry(s[0-9]*))\.$' "$program.pl")
     gcc_functions "${objs[@]}" >gcc-functions.txt
     comm -23 gcc-functions.txt <(bodies "$program.pl") >missing.txt
     missing="$(wc -l <missing.txt) of gcc's $(wc -l <gcc-functions.txt)"

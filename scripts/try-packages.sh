@@ -10,6 +10,7 @@
 #   VARNEL defaults to build/varnel; packages: bc gawk json-c xz-utils libyaml cjson
 #   (all of them when none is named). Work folder: $TRY_DIR, else
 #   ~/.cache/varnel-try; each package is rebuilt from a clean copy.
+#   REUSE=1: a package already built there is not built again.
 #   VARNEL_FLAGS: more options for varnel's runs (e.g. -isystem FOLDER), to
 #   look past a failure; a run that needs them is not a first-time success.
 # Prints one line per package: the program, the number of its files and of
@@ -104,6 +105,10 @@ build_package() {
   version=$(basename "$src")
   version=${version#"$source"-}
   tree=$work/$name
+  db=$tree
+  [ "$build" = cmake ] && db=$tree-build
+  # REUSE=1 keeps a tree built before: to run varnel again (VARNEL_FLAGS)
+  [ -n "${REUSE:-}" ] && [ -f "$db/compile_commands.json" ] && return 0
   rm -rf "$tree" "$tree-build"
   mkdir -p "$work"
   cp -a "$src" "$tree" # -a keeps the times, so make does not rerun autotools
@@ -126,9 +131,6 @@ build_package() {
         bear -- make -j"$jobs" V=1 >make.log 2>&1
     fi
   ) || { echo "$name: the build failed; see $tree" >&2; return 1; }
-  db=$tree
-  [ "$build" = cmake ] && db=$tree-build
-  return 0
 }
 
 # usage: bodies FACTS  -- the functions with a body, a merge's ___N suffix off
@@ -158,7 +160,8 @@ try_package() {
   /usr/bin/time -f '%e %M' -o time.txt "$varnel" --compdb compile_commands.json \
     --out "$program.pl" --detailout "$program-detail.pl" "${objs[@]}" ${VARNEL_FLAGS:-} >varnel.log 2>&1
   rc=$?
-  read -r seconds kb <time.txt
+  # time starts its file with a line of its own when the command fails
+  read -r seconds kb < <(tail -n 1 time.txt)
   files=${#objs[@]}
   functions=0 missing=- check=-
   if [ $rc -eq 0 ]; then

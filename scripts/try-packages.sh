@@ -10,6 +10,7 @@
 #   VARNEL defaults to build/varnel; packages: bc gawk json-c xz-utils libyaml cjson
 #   (all of them when none is named). Work folder: $TRY_DIR, else
 #   ~/.cache/varnel-try; each package is rebuilt from a clean copy.
+#   JOBS: make's jobs (default: the number of cores).
 #   REUSE=1: a package already built there is not built again.
 #   VARNEL_FLAGS: more options for varnel's runs (e.g. -isystem FOLDER), to
 #   look past a failure; a run that needs them is not a first-time success.
@@ -157,6 +158,7 @@ try_package() {
   whole_rc=$?
   # shellcheck disable=SC2206 # the globs are meant to expand here
   objs=($objects)
+  # shellcheck disable=SC2086 # VARNEL_FLAGS are words
   /usr/bin/time -f '%e %M' -o time.txt "$varnel" --compdb compile_commands.json \
     --out "$program.pl" --detailout "$program-detail.pl" "${objs[@]}" ${VARNEL_FLAGS:-} >varnel.log 2>&1
   rc=$?

@@ -197,6 +197,10 @@ public:
   Converted convertCall(const clang::CallExpr *call, const Action &action);
   Converted convertVAArg(const clang::VAArgExpr *va, const Action &action);
   Converted convertAtomic(const clang::AtomicExpr *atomic, const Action &action);
+  // The operands of a built-in converted as a call's arguments, last first;
+  // their code in the order it runs.
+  Chunk convertArgsLastFirst(const std::vector<const clang::Expr *> &operands,
+                             std::vector<const cil::Exp *> &args);
   // ------------------------------------------------------------ exprs_vector_builtins.cpp
   Converted convertShuffleVector(const clang::ShuffleVectorExpr *shuffle, const Action &action);
   Converted convertConvertVector(const clang::ConvertVectorExpr *convert, const Action &action);

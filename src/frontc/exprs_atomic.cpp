@@ -26,6 +26,22 @@ std::vector<const clang::Expr *> sourceOrder(const clang::AtomicExpr *atomic) {
 
 } // namespace
 
+Chunk BodyConverter::convertArgsLastFirst(const std::vector<const clang::Expr *> &operands,
+                                          std::vector<const cil::Exp *> &args) {
+  // Arguments last first, as for any call.
+  args.assign(operands.size(), nullptr);
+  std::vector<Chunk> argChunks;
+  for (size_t i = operands.size(); i-- > 0;) {
+    Converted a = convertExp(operands[i], Action::value());
+    args[i] = a.exp;
+    argChunks.push_back(std::move(a.chunk));
+  }
+  Chunk chunk;
+  for (Chunk &c : argChunks)
+    chunk.append(std::move(c));
+  return chunk;
+}
+
 Converted BodyConverter::convertAtomic(const clang::AtomicExpr *atomic, const Action &action) {
   if (atomic->isOpenCL() || atomic->getScopeModel() || atomic->getNumSubExprs() < 2 ||
       atomic->getNumSubExprs() > 6)
@@ -36,19 +52,8 @@ Converted BodyConverter::convertAtomic(const clang::AtomicExpr *atomic, const Ac
   cil::Varinfo *builtin = conv.builtinVar(atomic->getOpAsString().str(), nullptr, generic);
   const cil::Exp *fn = cil::mkLvalExp(arena, cil::var(arena, builtin));
 
-  // Arguments last first, as for any call.
-  std::vector<const clang::Expr *> operands = sourceOrder(atomic);
-  std::vector<const cil::Exp *> args(operands.size());
-  std::vector<Chunk> argChunks;
-  for (size_t i = operands.size(); i-- > 0;) {
-    Converted a = convertExp(operands[i], Action::value());
-    args[i] = a.exp;
-    argChunks.push_back(std::move(a.chunk));
-  }
-  Chunk chunk;
-  for (Chunk &c : argChunks)
-    chunk.append(std::move(c));
-
+  std::vector<const cil::Exp *> args;
+  Chunk chunk = convertArgsLastFirst(sourceOrder(atomic), args);
   return placeCall(std::move(chunk), fn, std::move(args), resultType, resultType, action);
 }
 

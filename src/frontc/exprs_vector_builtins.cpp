@@ -31,17 +31,11 @@ Converted BodyConverter::convertShuffleVector(const clang::ShuffleVectorExpr *sh
   cil::Varinfo *builtin = genericBuiltin(conv, arena, "__builtin_shufflevector", resultType);
   const cil::Exp *fn = cil::mkLvalExp(arena, cil::var(arena, builtin));
   // The two vectors are expressions; the indices are integer constants.
-  unsigned n = shuffle->getNumSubExprs();
-  std::vector<const cil::Exp *> args(n);
-  std::vector<Chunk> argChunks;
-  for (unsigned i = n; i-- > 0;) {
-    Converted a = convertExp(shuffle->getExpr(i), Action::value());
-    args[i] = a.exp;
-    argChunks.push_back(std::move(a.chunk));
-  }
-  Chunk chunk;
-  for (Chunk &c : argChunks)
-    chunk.append(std::move(c));
+  std::vector<const clang::Expr *> operands;
+  for (unsigned i = 0; i < shuffle->getNumSubExprs(); ++i)
+    operands.push_back(shuffle->getExpr(i));
+  std::vector<const cil::Exp *> args;
+  Chunk chunk = convertArgsLastFirst(operands, args);
   return placeCall(std::move(chunk), fn, std::move(args), resultType, resultType, action);
 }
 

@@ -26,6 +26,7 @@ void DetailRecorder::noteDefinitions(const cil::File &file, std::string_view inp
                             : g->kind == cil::Global::GFun ? g->fundec->svar
                                                            : nullptr;
     if (!v) continue;
+    if (g->kind == cil::Global::GFun) bodyDefinedIn_.emplace(g->fundec, input);
     definedIn_.emplace(v, input);
     if (v->vstorage != cil::Storage::Static) externalDefinedIn_.emplace(v->vname, input);
   }
@@ -125,6 +126,14 @@ private:
     return file;
   }
 
+  // An asm label's symbol (glibc's redirects: sscanf is __isoc99_sscanf), or
+  // the C name of a global the merge renamed apart from another of that
+  // name; empty where the symbol is the global's name.
+  static std::string_view linkNameOf(const cil::Varinfo *v) {
+    const std::string &link = cil::linkName(v);
+    return link == v->vname ? std::string_view() : std::string_view(link);
+  }
+
   void idOrName(std::string &out, const cil::Varinfo *v) {
     auto var = globalVar_.find(v);
     if (var != globalVar_.end()) {
@@ -143,8 +152,13 @@ private:
     model_.funs.reserve(r_.funs_.size());
     for (const DetailRecorder::FunSource &f : r_.funs_) {
       const cil::Varinfo *v = f.dec->svar;
+      auto own = r_.bodyDefinedIn_.find(f.dec);
       model_.funs.push_back({f.fun, placeOf(f.loc), cil::splitSuffix(v->vname).prefix,
-                             types_.term(v->vtype), storageOf(v), definedIn(v, f.loc)});
+                             types_.term(v->vtype), storageOf(v),
+                             own != r_.bodyDefinedIn_.end() && defined_.contains(v)
+                                 ? own->second
+                                 : definedIn(v, f.loc),
+                             linkNameOf(v)});
     }
   }
 
@@ -154,7 +168,8 @@ private:
       const bool global = v.info->vglob;
       model_.vars.push_back({v.var, placeOf(v.info->vdecl), types_.term(v.info->vtype), global,
                              global ? storageOf(v.info) : Detail::Storage::None,
-                             global ? definedIn(v.info, v.info->vdecl) : std::string_view()});
+                             global ? definedIn(v.info, v.info->vdecl) : std::string_view(),
+                             global ? linkNameOf(v.info) : std::string_view()});
     }
   }
 

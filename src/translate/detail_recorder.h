@@ -93,6 +93,9 @@ private:
   // descriptor per such name, which may be another file's declaration.
   std::unordered_map<const cil::Varinfo *, std::string_view> definedIn_;
   std::unordered_map<std::string, std::string_view> externalDefinedIn_;
+  // A function defined in two files, both kept, is one descriptor with two
+  // bodies: each body names its own file.
+  std::unordered_map<const cil::Fundec *, std::string_view> bodyDefinedIn_;
   std::string firstReport_;
   bool inGlobal_ = false;
 

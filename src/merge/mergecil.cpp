@@ -228,6 +228,7 @@ private:
       default:
         break;
       }
+      if (second_ == SecondDefinitions::Refuse) noteExternalDefinition(*g, file);
     }
   }
 
@@ -266,6 +267,7 @@ private:
     try {
       combined = combineTypes(old->vtype, vi->vtype);
     } catch (const CombineFailure &failure) {
+      if (second_ == SecondDefinitions::Refuse) refuseDefinitionOfOtherType(vi, file, index);
       error("Incompatible declaration for " + vi->vname + " (from " + file.fileName + "(" +
             std::to_string(fileIndex) + ")).\nPrevious was at " + d_loc(old->vdecl) + " (from " +
             files_[oldRep->file]->fileName + " (" + std::to_string(oldRep->file) + ")) " +
@@ -1042,12 +1044,48 @@ private:
     const File *file;
   };
 
+  // An external function or initialised variable a file defines: under
+  // Refuse, a later file's definition of one C name with another type is
+  // another program's rather than an incompatible declaration.
+  static bool definesExternally(const Global &g) {
+    const Varinfo *v = g.kind == Global::GFun                        ? g.fundec->svar
+                       : g.kind == Global::GVar && g.init != nullptr ? g.varinfo
+                                                                     : nullptr;
+    return v && v->vstorage != Storage::Static;
+  }
+
+  void noteExternalDefinition(const Global &g, const File &file) {
+    if (!definesExternally(g)) return;
+    const Varinfo *v = g.kind == Global::GFun ? g.fundec->svar : g.varinfo;
+    externalDefinitions_.try_emplace(v->vname, ExternalDefinition{file.fileName, g.loc});
+  }
+
+  // Called when `vi` (the index-th global of `file`) cannot be combined with
+  // an earlier declaration: an error naming both definitions when this file
+  // defines it too. Otherwise returns, for the usual message.
+  void refuseDefinitionOfOtherType(const Varinfo *vi, const File &file, int index) {
+    auto before = externalDefinitions_.find(vi->vname);
+    if (before == externalDefinitions_.end()) return;
+    for (std::size_t i = static_cast<std::size_t>(index) - 1; i < file.globals.size(); ++i) {
+      const Global &g = *file.globals[i];
+      if (!definesExternally(g)) continue;
+      if ((g.kind == Global::GFun ? g.fundec->svar : g.varinfo)->vname != vi->vname) continue;
+      currentLoc = g.loc;
+      refuseSecondDefinition(g.kind == Global::GFun ? "function" : "variable", vi,
+                             before->second.fileName, before->second.loc, file.fileName);
+    }
+  }
+
   [[noreturn]] void refuseSecondDefinition(const char *what, const Varinfo *v,
                                            const FirstDefinition &kept) {
-    std::string before = kept.file ? kept.file->fileName : d_loc(kept.loc);
-    std::string now = emittingFile_ ? emittingFile_->fileName : d_loc(currentLoc);
+    refuseSecondDefinition(what, v, kept.file ? kept.file->fileName : d_loc(kept.loc), kept.loc,
+                           emittingFile_ ? emittingFile_->fileName : d_loc(currentLoc));
+  }
+  [[noreturn]] void refuseSecondDefinition(const char *what, const Varinfo *v,
+                                           const std::string &before, const Location &beforeLoc,
+                                           const std::string &now) {
     error("the " + std::string(what) + " " + v->vname + " is defined in " + before + " (" +
-          d_loc(kept.loc) + ") and again in " + now +
+          d_loc(beforeLoc) + ") and again in " + now +
           ": the linker takes one definition per program, so these files may belong to "
           "different programs. Name the files or objects of one program after --compdb.");
   }
@@ -1197,6 +1235,12 @@ private:
   std::unordered_set<std::string> declared_, emittedTags_;
   std::unordered_map<std::string, Global *> definitions_;
   std::unordered_map<std::string, FirstDefinition> functionSums_;
+  // Under Refuse: the first external definition of each C name, by file.
+  struct ExternalDefinition {
+    std::string fileName;
+    Location loc;
+  };
+  std::unordered_map<std::string, ExternalDefinition> externalDefinitions_;
   // The input file of each variable's kept definition.
   std::unordered_map<std::string, const File *> definedInFile_;
   // The input file whose globals are being emitted.

@@ -445,13 +445,19 @@ TEST(CompilationDatabase, OtherLanguagesAreSkipped) {
 }
 
 // A database may hold several programs; two definitions of one function or
-// variable cannot be one, and the error says which files and what to do.
+// variable cannot be one, whatever their types, and the error says which
+// files and what to do.
 TEST(CompilationDatabase, TwoDefinitionsOfOneNameAreAnError) {
   const std::pair<const char *, const char *> cases[] = {
       {"int h(int x) { return x + 1; }\nint main(void) { return h(1); }\n",
        "the function h is defined in DIR/a.c (DIR/a.c:2) and again in DIR/b.c"},
       {"int shared = 1;\n", "the variable shared is defined in DIR/a.c (DIR/a.c:1) and again in "
                             "DIR/b.c"},
+      // of another type: another program's, not an incompatible declaration
+      {"long h(long);\nlong h(long x) { return x; }\n",
+       "the function h is defined in DIR/a.c (DIR/a.c:2) and again in DIR/b.c"},
+      {"double shared = 1;\n", "the variable shared is defined in DIR/a.c (DIR/a.c:1) and again "
+                               "in DIR/b.c"},
   };
   for (const auto &[second, message] : cases) {
     Sandbox box;

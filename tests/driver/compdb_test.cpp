@@ -124,8 +124,14 @@ TEST(CompilationDatabase, BadDatabasesFailClearly) {
        "[{\"directory\": \"@\", \"file\": \"a.c\", \"command\": \"cc -DX=1 -c a.c\"},"
        " {\"directory\": \"@\", \"file\": \"a.c\", \"command\": \"cc -DX=2 -c a.c\"}]",
        "Error: compile_commands.json, entry 2 (@/a.c): the file is compiled with other flags in "
-       "entry 1 (`-D X=2' here, `-D X=1' there); build one configuration, or name the files of "
-       "one program after --compdb\n"},
+       "entry 1 (`-D X=2' here, `-D X=1' there); build one configuration, or name the files or "
+       "objects of one program after --compdb\n"},
+      {"same file, other folder and flags",
+       "[{\"directory\": \"@\", \"file\": \"a.c\", \"command\": \"cc -DX=1 -c a.c\"},"
+       " {\"directory\": \"@/dir.c\", \"file\": \"../a.c\", \"command\": \"cc -DX=2 -c ../a.c\"}]",
+       "Error: compile_commands.json, entry 2 (@/a.c): the file is compiled with other flags in "
+       "entry 1 (from @/dir.c here, @ there; `-D X=2' here, `-D X=1' there); build one "
+       "configuration, or name the files or objects of one program after --compdb\n"},
       {"x32 ABI", "[{\"directory\": \"@\", \"file\": \"a.c\", \"command\": \"cc -mx32 -c a.c\"}]",
        "Error: " + entry1 +
            "`-mx32' builds for an ABI the model has no machine for (i386, x86_64)\n"},

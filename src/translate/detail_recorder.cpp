@@ -36,10 +36,19 @@ void DetailRecorder::stmtPlace(const Ast::Stmt *s, const cil::Stmt *from) {
   // Instruction lists take the place of their first instruction; blocks have
   // none of their own.
   if (from->kind == cil::Stmt::Instr) {
-    if (!from->instrs.empty()) place(s, from->instrs.front()->loc);
+    if (!from->instrs.empty()) instrPlace(s, from->instrs.front());
     return;
   }
   if (from->kind == cil::Stmt::Block) return;
+  place(s, from->loc);
+}
+
+void DetailRecorder::instrPlace(const Ast::Stmt *s, const cil::Instr *from) {
+  if (from->loc.isUnknown() && from->kind == cil::Instr::Set &&
+      from->lval->host == cil::Lval::Var && from->lval->var->vglob) {
+    initializerPlaces_.push_back({s, from->lval->var});
+    return;
+  }
   place(s, from->loc);
 }
 
@@ -84,6 +93,9 @@ public:
     const cil::Machine &m = cil::machine();
     model_.machine = {std::string(m.name), m.pointerBytes, m.longBytes};
     indexSources();
+    for (const DetailRecorder::InitializerPlace &p : r_.initializerPlaces_)
+      if (auto d = definitionLoc_.find(p.global); d != definitionLoc_.end())
+        r_.place(p.stmt, d->second);
     functions();
     variables();
     expressions();

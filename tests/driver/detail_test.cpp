@@ -232,6 +232,34 @@ TEST(DetailOutput, LinkNamesAndEachDefinitionsOwnFile) {
     EXPECT_TRUE(holds(box, goal)) << goal;
 }
 
+// What the conversion makes takes the place of what it was made for: a
+// temporary that of its statement, an initialiser moved into code that of its
+// global's definition.
+TEST(DetailOutput, TemporariesAndMovedInitialisersHavePlaces) {
+  if (!haveSwipl()) GTEST_SKIP() << "swipl is not installed";
+  Sandbox box;
+  box.write("t.c", "int f(int);\n"
+                   "int a = 3;\n"
+                   "struct s { int *q; int n; } S = { &a, 4 };\n"
+                   "int main(void) {\n"
+                   "  int y = 0;\n"
+                   "  y = f(1) ? f(2) : 3;\n"
+                   "  return y + *S.q;\n"
+                   "}\n");
+  RunResult r = box.run({"--out", "facts.pl", "--detailout", "detail.pl", "t.c"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(checkBoth(box), "");
+  const std::vector<std::string> goals = {
+      "forall((func(_, _, _, locals(Ls), _), member(V, Ls)), loc(V, _, _, _))",
+      "forall(stmt_func(St, _), loc(St, _, _, _))",
+      "var(V, N), sub_atom(N, 0, _, _, local_main_tmp), loc(V, 't.c', 6, 3)",
+      "stmt(St, assign(_, _)), stmt_func(St, F), func(F, N, _, _, _), "
+      "sub_atom(N, 0, _, _, 'fn___globinit'), loc(St, 't.c', 3, 1)",
+  };
+  for (const std::string &goal : goals)
+    EXPECT_TRUE(holds(box, goal)) << goal;
+}
+
 // A backslash is part of a file name: the detail file names the file byte
 // for byte (and finds its columns by that name), a #line name too, and the
 // printed C spells them so that gcc reads the same names back.

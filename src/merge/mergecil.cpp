@@ -1044,13 +1044,14 @@ private:
     const File *file;
   };
 
-  // An external function or initialised variable a file defines: under
-  // Refuse, a later file's definition of one C name with another type is
-  // another program's rather than an incompatible declaration.
+  // An external function or variable a file defines (a tentative definition
+  // too: GCC makes it a definition the linker sees): under Refuse, a later
+  // file's definition of one C name with another type is another program's
+  // rather than an incompatible declaration.
   static bool definesExternally(const Global &g) {
-    const Varinfo *v = g.kind == Global::GFun                        ? g.fundec->svar
-                       : g.kind == Global::GVar && g.init != nullptr ? g.varinfo
-                                                                     : nullptr;
+    const Varinfo *v = g.kind == Global::GFun   ? g.fundec->svar
+                       : g.kind == Global::GVar ? g.varinfo
+                                                : nullptr;
     return v && v->vstorage != Storage::Static;
   }
 

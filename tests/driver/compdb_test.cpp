@@ -464,6 +464,8 @@ TEST(CompilationDatabase, TwoDefinitionsOfOneNameAreAnError) {
        "the function h is defined in DIR/a.c (DIR/a.c:2) and again in DIR/b.c"},
       {"double shared = 1;\n", "the variable shared is defined in DIR/a.c (DIR/a.c:1) and again "
                                "in DIR/b.c"},
+      {"double shared;\n", "the variable shared is defined in DIR/a.c (DIR/a.c:1) and again in "
+                           "DIR/b.c"},
   };
   for (const auto &[second, message] : cases) {
     Sandbox box;

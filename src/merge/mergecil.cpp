@@ -1047,12 +1047,13 @@ private:
   // An external function or variable a file defines (a tentative definition
   // too: GCC makes it a definition the linker sees): under Refuse, a later
   // file's definition of one C name with another type is another program's
-  // rather than an incompatible declaration.
+  // rather than an incompatible declaration. Inline functions are left out:
+  // a header's inline definition is in every file that includes it.
   static bool definesExternally(const Global &g) {
     const Varinfo *v = g.kind == Global::GFun   ? g.fundec->svar
                        : g.kind == Global::GVar ? g.varinfo
                                                 : nullptr;
-    return v && v->vstorage != Storage::Static;
+    return v && v->vstorage != Storage::Static && !v->vinline;
   }
 
   void noteExternalDefinition(const Global &g, const File &file) {

@@ -1059,12 +1059,14 @@ private:
   void noteExternalDefinition(const Global &g, const File &file) {
     if (!definesExternally(g)) return;
     const Varinfo *v = g.kind == Global::GFun ? g.fundec->svar : g.varinfo;
-    externalDefinitions_.try_emplace(v->vname, ExternalDefinition{file.fileName, g.loc});
+    externalDefinitions_.try_emplace(
+        v->vname, ExternalDefinition{file.fileName, g.loc, g.kind == Global::GFun});
   }
 
   // Called when `vi` (the index-th global of `file`) cannot be combined with
-  // an earlier declaration: an error naming both definitions when this file
-  // defines it too. Otherwise returns, for the usual message.
+  // an earlier declaration and an earlier file defines it: an error naming
+  // both definitions when this file defines it too, or the definition and
+  // this declaration. Otherwise returns, for the usual message.
   void refuseDefinitionOfOtherType(const Varinfo *vi, const File &file, int index) {
     auto before = externalDefinitions_.find(vi->vname);
     if (before == externalDefinitions_.end()) return;
@@ -1076,6 +1078,11 @@ private:
       refuseSecondDefinition(g.kind == Global::GFun ? "function" : "variable", vi,
                              before->second.fileName, before->second.loc, file.fileName);
     }
+    error("the " + std::string(before->second.function ? "function " : "variable ") + vi->vname +
+          " is defined in " + before->second.fileName + " (" + d_loc(before->second.loc) +
+          ") and declared with another type in " + file.fileName + " (" + d_loc(vi->vdecl) +
+          "): these files may belong to different programs. Name the files or objects of one "
+          "program after --compdb.");
   }
 
   [[noreturn]] void refuseSecondDefinition(const char *what, const Varinfo *v,
@@ -1241,6 +1248,7 @@ private:
   struct ExternalDefinition {
     std::string fileName;
     Location loc;
+    bool function;
   };
   std::unordered_map<std::string, ExternalDefinition> externalDefinitions_;
   // The input file of each variable's kept definition.

@@ -451,8 +451,8 @@ TEST(CompilationDatabase, OtherLanguagesAreSkipped) {
 }
 
 // A database may hold several programs; two definitions of one function or
-// variable cannot be one, whatever their types, and the error says which
-// files and what to do.
+// variable cannot be one, whatever their types, nor a definition and a
+// declaration of another type; the error says which files and what to do.
 TEST(CompilationDatabase, TwoDefinitionsOfOneNameAreAnError) {
   const std::pair<const char *, const char *> cases[] = {
       {"int h(int x) { return x + 1; }\nint main(void) { return h(1); }\n",
@@ -466,6 +466,10 @@ TEST(CompilationDatabase, TwoDefinitionsOfOneNameAreAnError) {
                                "in DIR/b.c"},
       {"double shared;\n", "the variable shared is defined in DIR/a.c (DIR/a.c:1) and again in "
                            "DIR/b.c"},
+      // declared only, with another type than the definition
+      {"double shared(void);\nint use(void) { return (int)shared(); }\n",
+       "the variable shared is defined in DIR/a.c (DIR/a.c:1) and declared with another type in "
+       "DIR/b.c (DIR/b.c:1)"},
   };
   for (const auto &[second, message] : cases) {
     Sandbox box;

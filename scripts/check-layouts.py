@@ -15,7 +15,8 @@ apart.
 The objects select the database's entries as varnel's --compdb does (by the
 entry's output); with none, every entry is compiled. Prints one line:
   layouts: N types checked, W wrong, U in no file, R renamed by the merge
-and the wrong ones below it; exits 1 when one is wrong.
+then the types in no file and the wrong assertions; exits 1 when one is
+wrong.
 """
 
 import json
@@ -102,6 +103,8 @@ def main():
     checked -= renamed
     print(f"layouts: {len(checked)} types checked, {len(wrong)} wrong, "
           f"{len(types - checked - renamed)} in no file, {len(renamed)} renamed by the merge")
+    for t in sorted(types - checked - renamed):
+        print("  in no file: " + t)
     for t in sorted(wrong):
         for a in sorted(wrong[t]):
             print("  wrong: " + a)

@@ -1125,8 +1125,10 @@ private:
     case Type::TComp: {
       const Compinfo *x = a->compinfo, *y = b->compinfo;
       if (repComp(a->compinfo) == repComp(b->compinfo)) return true;
-      if (x->cstruct != y->cstruct || x->cname != y->cname) return false;
-      if (behindPointer) return true;
+      // Tags the front end made up are numbered per file.
+      const bool anonymous = x->cname.starts_with("__anon") && y->cname.starts_with("__anon");
+      if (x->cstruct != y->cstruct || (x->cname != y->cname && !anonymous)) return false;
+      if (behindPointer && !anonymous) return true;
       // Held by value: alike field by field (a table of functions taking
       // such pointers).
       if (x->cfields.size() != y->cfields.size()) return false;

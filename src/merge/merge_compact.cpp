@@ -3,8 +3,6 @@
 #include "merge/merge_pointer_map.h"
 
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <set>
@@ -406,6 +404,16 @@ public:
   // The records taken that mean other structs here: take them not.
   const Refusals &refusals() const { return refusals_; }
 
+  // Whether the record's struct names may stand here for what they stood
+  // for where it was made: known now but for structs defined further on.
+  bool mayMean(const Impl::Record &r) {
+    for (const auto &[name, meant] : r.assumes) {
+      int here = standsFor(name);
+      if (here != kUnmapped && here != meant) return false;
+    }
+    return true;
+  }
+
   // What a struct name stands for in this file.
   int standsFor(const std::string &name) {
     auto it = structs_.find(name);
@@ -483,7 +491,7 @@ private:
     if (const auto *records = recordsAt(k))
       for (std::size_t v = 0; v < records->size(); ++v) {
         const Impl::Record &r = (*records)[v];
-        if (r.text != text || refused_.count({i, v})) continue;
+        if (r.text != text || refused_.count({i, v}) || !mayMean(r)) continue;
         if (!r.assumes.empty()) taken_.push_back({i, v, &r});
         return r.id;
       }
@@ -570,7 +578,7 @@ private:
     if (const auto *records = recordsAt(k))
       for (std::size_t v = 0; v < records->size(); ++v) {
         const Impl::Record &r = (*records)[v];
-        if (refused_.count({i, v})) continue;
+        if (refused_.count({i, v}) || !mayMean(r)) continue;
         // An anonymous struct names itself by its id.
         setId(ci, r.id);
         std::string text = describeComp(ci);
@@ -876,8 +884,7 @@ std::unique_ptr<File> SharedDeclarations::Impl::take(std::unique_ptr<File> file)
   std::optional<Scan> scan;
   for (int round = 0;; ++round) {
     scan.emplace(*this, *file, refused);
-    if (!scan->run() || round == 8) {
-      if (std::getenv("VARNEL_SHARETRACE")) std::fprintf(stderr, "SHARE kept whole %s\n", file->fileName.c_str());
+    if (!scan->run() || round == 64) {
       return file;
     }
     if (scan->refusals().empty()) break;
@@ -897,7 +904,8 @@ std::unique_ptr<File> SharedDeclarations::Impl::take(std::unique_ptr<File> file)
       out->keptArenas.push_back(arenaOf[n]);
     }
     if (m.kind == Scan::Comp)
-      copy.substituteComp(static_cast<const Compinfo *>(m.node), static_cast<Compinfo *>(shared[n]));
+      copy.substituteComp(static_cast<const Compinfo *>(m.node),
+                          static_cast<Compinfo *>(shared[n]));
     else
       copy.substitute(m.node, shared[n]);
   }
@@ -941,11 +949,6 @@ std::unique_ptr<File> SharedDeclarations::Impl::take(std::unique_ptr<File> file)
   }
   for (auto &[k, id] : scan->newUndefined())
     undefined.emplace(std::move(k), id);
-  if (std::getenv("VARNEL_SHARETRACE")) {
-    std::size_t d = 0;
-    for (std::size_t i = 0; i < file->globals.size(); ++i) d += scan->dropped(i);
-    std::fprintf(stderr, "SHARE %s globals %zu dropped %zu\n", file->fileName.c_str(), file->globals.size(), d);
-  }
   return out;
 }
 

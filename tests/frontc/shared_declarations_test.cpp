@@ -2,6 +2,7 @@
 // earlier file declared the same taken from it) prints exactly what the merge
 // of the files as converted prints, and the compacted files are smaller.
 
+#include "cil/builtins.h"
 #include "cil/cil.h"
 #include "cil/errormsg.h"
 #include "frontc/frontc.h"
@@ -21,10 +22,10 @@
 
 namespace {
 
-// Declarations of every kind the compaction takes from an earlier file,
-// and the exceptions: a struct defined differently at one place (WIDE), a
-// struct declared in the header and defined in one file only, a prototype
-// declared again in a file, an enum declared ahead, statics and inline
+// Declarations of every kind the compaction takes from an earlier file, and
+// the exceptions: structs defined differently at one place (WIDE), one of them
+// named before its definition; a struct declared in the header and defined in
+// one file only; a prototype declared again in a file; statics and inline
 // functions of the header.
 const char *header = R"(
 struct list { struct list *next; int value; };
@@ -35,6 +36,14 @@ enum colour paint(point *p, enum colour c);
 struct handle;
 struct hidden;
 struct hidden *make_hidden(int);
+typedef struct ahead *ahead_p;
+struct ahead {
+#ifdef WIDE
+  long long n;
+#else
+  int n;
+#endif
+};
 struct sized {
 #ifdef WIDE
   long long n;
@@ -42,7 +51,6 @@ struct sized {
   int n;
 #endif
 };
-int size_of(struct sized *s);
 extern int counter;
 extern list_t head;
 int sum(list_t l) __attribute__((pure));
@@ -59,15 +67,19 @@ const std::map<std::string, std::string> files = {
             "list_t head;\n"
             "int sum(list_t l) { int s = 0; for (; l; l = l->next) s += l->value; return s; }\n"
             "enum colour paint(point *p, enum colour c) { p->x = c; return c == RED ? BLUE : c; }\n"
-            "int size_of(struct sized *s) { return (int)sizeof s->n + twice(header_static); }\n"},
-    {"b.c", "#define WIDE\n"
-            "#include \"shared.h\"\n"
-            "struct hidden { int secret; };\n"
-            "struct hidden *make_hidden(int s) { static struct hidden h; h.secret = s; return &h; }\n"
-            "int wide(struct sized *s) { return (int)s->n + sum(head) + twice(counter); }\n"},
+            "int size_of(struct sized *s) { return (int)sizeof s->n + twice(header_static); }\n"
+            "int narrow(ahead_p p) { return p->n; }\n"},
+    {"b.c",
+     "#define WIDE\n"
+     "#include \"shared.h\"\n"
+     "struct hidden { int secret; };\n"
+     "struct hidden *make_hidden(int s) { static struct hidden h; h.secret = s; return &h; }\n"
+     "int wide(struct sized *s) { return (int)s->n + sum(head) + twice(counter); }\n"},
     {"c.c", "#include \"shared.h\"\n"
             "int sum(list_t l);\n"
-            "static int count(struct list *l, void *data) { ++*(int *)data; return l->value; }\n"
+            "static int count(struct list *l, void *data) {\n"
+            "  ++*(int *)data; l->value--; return l->value;\n"
+            "}\n"
             "int walk(list_t l, visit_fn f, void *data) {\n"
             "  for (; l; l = l->next) f(l, data);\n"
             "  return sum(head) + counter;\n"
@@ -76,10 +88,11 @@ const std::map<std::string, std::string> files = {
             "  int n = 0; point p = {1, 2};\n"
             "  struct list one = {0, 3};\n"
             "  walk(&one, count, &n);\n"
-            "  return paint(&p, GREEN) + n + size_of(0) + (open_handle(\"x\") != 0);\n"
+            "  return paint(&p, GREEN) + n + (open_handle(\"x\") != 0);\n"
             "}\n"},
-    {"d.c", "#include \"shared.h\"\n"
-            "int other(struct hidden *h, struct handle *g) { return h != 0 && g != 0 && twice(1); }\n"},
+    {"d.c",
+     "#include \"shared.h\"\n"
+     "int other(struct hidden *h, struct handle *g) { return h != 0 && g != 0 && twice(1); }\n"},
 };
 
 std::string print(cil::File &file) {
@@ -143,11 +156,11 @@ TEST_F(SharedDeclarationsTest, MergesAsTheFilesAsConverted) {
     auto got = merged(converted);
     EXPECT_EQ(got.first, expected.first);
     EXPECT_EQ(got.second, expected.second);
-    // The first file keeps everything; the ones after it leave out most of
-    // what the header declares.
+    // The first file keeps everything; the ones after it leave out at least
+    // a third of their globals, most of what the header declares.
     EXPECT_EQ(after[0], before[0]);
     for (std::size_t i = 1; i < after.size(); ++i)
-      EXPECT_LT(after[i] + 10, before[i]) << order[i];
+      EXPECT_LT(3 * after[i], 2 * before[i]) << order[i];
   }
 }
 

@@ -337,10 +337,10 @@ constexpr int kUndefined = -3;
 
 struct SharedDeclarations::Impl {
   // A declaration as first made at one place: its text, as far as the merge
-  // and the outputs can tell, with the descriptors it names by their ids.
-  // Structs are named by name in the text; what each name stood for in the
-  // file that made the record (an id, or kUndefined) must be what it stands
-  // for in a file that takes the record.
+  // and the outputs can tell, naming typedefs, enums, variables and
+  // anonymous structs by their ids and other structs by their names. What
+  // each of those names stood for in the file that made the record (an id,
+  // or kUndefined) must be what it stands for in a file that takes it.
   struct Record {
     std::string text;
     int id;
@@ -879,14 +879,15 @@ private:
 
 std::unique_ptr<File> SharedDeclarations::Impl::take(std::unique_ptr<File> file) {
   // A record that turns out to mean other structs here is refused, and the
-  // file scanned again; what depends on it may change.
+  // file scanned again, as what depends on it may change. Each round refuses
+  // more; a file that needs too many (or contradicts the earlier ones) is
+  // kept whole.
+  constexpr int kRounds = 64;
   Scan::Refusals refused;
   std::optional<Scan> scan;
   for (int round = 0;; ++round) {
     scan.emplace(*this, *file, refused);
-    if (!scan->run() || round == 64) {
-      return file;
-    }
+    if (!scan->run() || round == kRounds) return file;
     if (scan->refusals().empty()) break;
     refused.insert(scan->refusals().begin(), scan->refusals().end());
   }

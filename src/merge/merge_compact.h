@@ -11,10 +11,14 @@
 // What the merge makes of a file is the same with or without this: a dropped
 // declaration would have joined the earlier one's class and never been its
 // representative (an earlier or defined declaration is), so the merge would
-// have dropped it too. Declarations a file makes differently (other flags,
-// other macros) keep their own copy; a file whose declarations contradict the
-// earlier ones (a struct declared at the same place but defined elsewhere) is
-// kept whole.
+// have dropped it too; the uses that name it are copied apart, as the merge's
+// rewrite would have made them. Declarations a file makes differently (other
+// flags, other macros) keep their own copy, and so does what names a struct
+// the file defines otherwise. Structs of one name are taken for one another
+// when they are defined alike or left undefined: the merge joins them too,
+// unless a program defines one name in two ways and names it in declarations
+// its files share. A file that declares a variable as an earlier file did and
+// then otherwise is kept whole.
 
 #include "cil/model.h"
 

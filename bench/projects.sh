@@ -9,20 +9,22 @@
 #
 # Then a generated project of N files (N = 100 to 1,600) that share one
 # header (as a project's files share theirs), each with a few functions of
-# its own: peak memory above an empty run, per line of the merged program.
-# It stays flat when memory grows with the merged program, not with the
-# number of files.
+# its own: peak memory above that of the project of one file, per merged line
+# above its lines. It stays flat when memory grows with the merged program,
+# not with the number of files.
 #
 #   usage: bench/projects.sh [VARNEL]     (default: build/varnel)
-#   env:   JOBS (varnel's -j, default 1), PROJECTS (default "zlib lua tcl"),
+#   env:   JOBS (varnel's -j, default 1), PROJECTS (default "zlib lua tcl"; empty
+#          for none),
 #          SIZES (default "100 200 400 800 1600"), CORPORA_CACHE
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-MACHINE=x86_64
+export MACHINE=x86_64
+# shellcheck source=../tests/corpora/common.sh
 source "$here/../tests/corpora/common.sh"
 setup "${1:-$here/../build/varnel}"
 jobs=${JOBS:-1}
-projects=${PROJECTS:-zlib lua tcl}
+projects=${PROJECTS-zlib lua tcl}
 sizes=${SIZES:-100 200 400 800 1600}
 
 # usage: timed OUT COMMAND...  -- writes "wall-s peak-kB cpu-s" to OUT
@@ -131,7 +133,7 @@ done
 # ---------------------------------------------------------------- generated
 # usage: generate DIR N  -- N files sharing DIR/shared.h, and their database
 generate() {
-  local dir=$1 n=$2 i
+  local dir=$1 n=$2
   mkdir -p "$dir"
   python3 - "$dir" "$n" <<'EOF'
 import json, sys
@@ -164,20 +166,24 @@ EOF
 echo
 gen=$work/generated
 mkdir -p "$gen"
-: >"$gen/empty.c"
-timed "$gen/empty" "$varnel" --machine "$machine" --out "$gen/empty.pl" "$gen/empty.c"
-read -r _ empty_kb _ <"$gen/empty"
-echo "Generated project: files sharing one header; an empty file takes $((empty_kb / 1024)) MB"
+# usage: run_generated N  -- writes "wall-s peak-kB cpu-s merged-lines" to $gen/pN.result
+run_generated() {
+  generate "$gen/p$1" "$1"
+  timed "$gen/p$1.run" "$varnel" -j "$jobs" --compdb "$gen/p$1/compile_commands.json" \
+    --mergedout "$gen/p$1.merged.c" --out "$gen/p$1.pl"
+  echo "$(cat "$gen/p$1.run") $(wc -l <"$gen/p$1.merged.c")" >"$gen/p$1.result"
+}
+run_generated 1
+read -r _ one_kb _ one_lines <"$gen/p1.result"
+echo "Generated project: files sharing one header; the project of one file takes $((one_kb / 1024)) MB, $one_lines merged lines"
 echo
-echo "| files | merged lines | wall s | CPU s | peak MB | kB per merged line above empty |"
+echo "| files | merged lines | wall s | CPU s | peak MB | kB per merged line above one file |"
 echo "|---|---|---|---|---|---|"
 for n in $sizes; do
-  generate "$gen/p$n" "$n"
-  timed "$gen/p$n.run" "$varnel" -j "$jobs" --compdb "$gen/p$n/compile_commands.json" \
-    --mergedout "$gen/p$n.merged.c" --out "$gen/p$n.pl"
-  read -r w m c <"$gen/p$n.run"
-  awk -v n="$n" -v l="$(wc -l <"$gen/p$n.merged.c")" -v w="$w" -v m="$m" -v c="$c" -v e="$empty_kb" 'BEGIN {
-    printf "| %d | %d | %.2f | %.2f | %.0f | %.2f |\n", n, l, w, c, m / 1024, (m - e) / l }'
+  run_generated "$n"
+  read -r w m c l <"$gen/p$n.result"
+  awk -v n="$n" -v l="$l" -v w="$w" -v m="$m" -v c="$c" -v e="$one_kb" -v el="$one_lines" 'BEGIN {
+    printf "| %d | %d | %.2f | %.2f | %.0f | %.2f |\n", n, l, w, c, m / 1024, (m - e) / (l - el) }'
 done
 echo
 echo "machine: $(nproc) cores, load average $(cut -d' ' -f1-3 /proc/loadavg) at the end"

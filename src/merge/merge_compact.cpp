@@ -479,11 +479,10 @@ private:
   // the struct names its text names.
   void addRecord(const std::string &k, std::string text, int id) {
     const std::vector<Impl::Record> *known = recordsAt(k);
-    std::size_t have = known ? known->size() : 0;
-    for (const NewRecord &pending : newRecords_)
-      if (pending.key == k) ++have;
-    if (have < Impl::kVariants)
-      newRecords_.push_back({k, Impl::Record{std::move(text), id, {}}, names_});
+    std::size_t &pending = pendingAt_[k];
+    if ((known ? known->size() : 0) + pending >= Impl::kVariants) return;
+    ++pending;
+    newRecords_.push_back({k, Impl::Record{std::move(text), id, {}}, names_});
   }
 
   // The id of the record at `k` whose text is `text`, taken for global `i`.
@@ -861,6 +860,8 @@ private:
   std::vector<std::size_t> declarationsOfDefined_;
   std::vector<std::pair<std::string, int>> newUndefined_;
   std::vector<NewRecord> newRecords_;
+  // How many of them each key has.
+  std::unordered_map<std::string, std::size_t> pendingAt_;
   // The struct names the text being made names.
   std::vector<std::string> names_;
   // The file's named structs, by kind and name.

@@ -29,6 +29,15 @@ public:
   static void faultLargeChunksAhead(unsigned ahead);
   static void stopFaultingAhead();
 
+  // Whether `p` points into this arena's memory. Linear in the chunks,
+  // which double in size: a few dozen for the largest models.
+  bool owns(const void *p) const {
+    auto *byte = static_cast<const std::byte *>(p);
+    for (const Chunk &chunk : chunks_)
+      if (byte >= chunk.memory && byte < chunk.memory + chunk.size) return true;
+    return false;
+  }
+
   template <class T, class... Args> T *make(Args &&...args) {
     void *memory = allocate(sizeof(T), alignof(T));
     T *object = ::new (memory) T(std::forward<Args>(args)...);

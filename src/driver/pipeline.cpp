@@ -12,6 +12,7 @@
 #include "driver/parallel_parse.h"
 #include "driver/project_inputs.h"
 #include "frontc/frontc.h"
+#include "merge/merge_compact.h"
 #include "merge/merge_held_back.h"
 #include "passes/check.h"
 #include "passes/rmtmps.h"
@@ -123,6 +124,8 @@ void main(const std::vector<std::string> &args) {
   // Several files to merge: each goes to the merge as it comes, while the
   // files after it are still being parsed.
   std::optional<Mergecil::HeldBackMerge> merging;
+  // What each file declares as an earlier one did is taken from that one.
+  std::optional<Mergecil::SharedDeclarations> shared;
   // The merge's last pass rewrites the files on every core too.
   Mergecil::InOrder inOrder;
   if (jobs > 1)
@@ -134,11 +137,14 @@ void main(const std::vector<std::string> &args) {
     merging.emplace("merged", std::move(inOrder),
                     compilationDatabase.empty() ? Mergecil::SecondDefinitions::KeepBoth
                                                 : Mergecil::SecondDefinitions::Refuse);
+  if (merging) shared.emplace();
   std::size_t taken = 0;
   Stats::time("parsing", [&] {
     parseInParallel(inputFiles, jobs, convertOneFile,
                     [&](Frontc::ConvertedFile converted, const std::string &name) {
                       std::unique_ptr<cil::File> file = acceptFile(std::move(converted));
+                      if (shared)
+                        Stats::time("merge", [&] { file = shared->take(std::move(file)); });
                       if (recorder) recorder->noteDefinitions(*file, name);
                       ++taken;
                       if (merging)
@@ -173,6 +179,7 @@ void main(const std::vector<std::string> &args) {
   });
   files.clear();
   merging.reset();
+  shared.reset();
   // What comes next builds little in arenas; chunks made ahead would only
   // raise the peak.
   cil::Arena::stopFaultingAhead();

@@ -571,13 +571,26 @@ int main(void) {
   return 0;
 }
 )c"},
-    // __alignof__ of a function is 1, as GCC says.
+    // __alignof__ of a function is 1, as GCC says, also in the constants the
+    // front end folds itself (an explicit `aligned` still counts).
     {"alignof_function", R"c(
 #include <stdio.h>
 int f(int x) { return x + 1; }
+void wide(void) __attribute__((aligned(64)));
+void wide(void) {}
+_Static_assert(__alignof__(f) == 1, "as GCC");
+enum { A = __alignof__(f), B };
+struct bits { unsigned w : 28 + __alignof__(f); unsigned rest : 3; };
+int arr[B], big[__alignof__(wide)];
+static int tab[] = { [__alignof__(f)] = 5 };
 int main(void) {
   static int g = __alignof__(f);
-  printf("%d %d %d\n", (int)__alignof__(f), (int)__alignof__(main), g);
+  int local[__alignof__(f) * 3];
+  int chosen = __builtin_choose_expr(__alignof__(f) == 1, 10, 20);
+  switch (chosen) { case __alignof__(f) + 9: chosen++; }
+  printf("%d %d %d %d %d\n", (int)__alignof__(f), (int)__alignof__(main), g, A, B);
+  printf("%d %d %d %d %d %d\n", (int)sizeof(struct bits), (int)sizeof arr, (int)sizeof big,
+         (int)sizeof tab, (int)sizeof local, chosen);
   return 0;
 }
 )c"},

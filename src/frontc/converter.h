@@ -367,10 +367,8 @@ private:
   std::unordered_set<cil::Varinfo *> builtinsDeclared_;
 
   const cil::Type *convertTypeNoQuals(const clang::Type *t, std::string_view hint);
-  // __builtin_va_list, and whether t is the element of the machine's
-  // va_list when that is an array (x86_64's __va_list_tag).
+  // __builtin_va_list.
   const cil::Type *vaListType();
-  bool isVaListElement(clang::QualType t) const;
   // A GCC vector type (vectors.cpp).
   const cil::Type *convertVectorType(const clang::VectorType *vt);
   const cil::Type *convertFunctionType(const clang::FunctionType *ft,
@@ -378,6 +376,15 @@ private:
 
 public:
   // Access for the body converter.
+  // Whether t is the element of the machine's va_list when that is an array
+  // (x86_64's __va_list_tag).
+  bool isVaListElement(clang::QualType t) const;
+  // A va_list parameter on x86_64 is a pointer to the list's record: the
+  // model keeps it a va_list, as GCC reads the printed parameter, but sizeof
+  // and __alignof__ measure it as a pointer (sizedType: the type they
+  // measure for a value of type t).
+  bool isAdjustedVaList(clang::QualType t) const;
+  const cil::Type *sizedType(clang::QualType t);
   std::unordered_map<const clang::Decl *, cil::Varinfo *> &varinfoMap() { return varinfos_; }
   GlobalState &globalState(cil::Varinfo *vi) { return globalStates_[vi]; }
   // Location of the start of a declaration (its first specifier).

@@ -553,6 +553,48 @@ int main(void) {
   return 0;
 }
 )c"},
+    // A va_list parameter is a pointer to the list on x86_64 (as an array
+    // parameter is): sizeof and __alignof__ measure a pointer there, also in
+    // a static initialiser and an array length.
+    {"va_list_parameter_size", R"c(
+#include <stdio.h>
+#include <stdarg.h>
+static int measure(int n, va_list ap) {
+  static int s = sizeof(ap);
+  char b[sizeof ap];
+  return s * 100 + (int)sizeof b * 10 + (int)__alignof__(ap) + va_arg(ap, int) * n;
+}
+static int f(int n, ...) {
+  va_list ap;
+  va_start(ap, n);
+  int r = measure(n, ap) * 1000 + (int)sizeof ap;
+  va_end(ap);
+  return r;
+}
+int main(void) {
+  printf("%d\n", f(2, 7));
+  return 0;
+}
+)c"},
+    // Variable-length arrays count their bytes in size_t.
+    {"vla_sizes_in_size_t", R"c(
+#include <stdio.h>
+static unsigned long long grid(long n, long m) {
+  typedef char g[n][m];
+  return sizeof(g);
+}
+static int last(long n, int k) {
+  char a[n];
+  int b[k][n % 7 + 1];
+  a[n - 1] = 3;
+  b[k - 1][n % 7] = 4;
+  return a[n - 1] + b[k - 1][n % 7] + (int)(sizeof a >> 10) + (int)sizeof b;
+}
+int main(void) {
+  printf("%llu %llu %d\n", grid(100000, 100000), grid(3, 5), last(5L << 10, 3));
+  return 0;
+}
+)c"},
     // 128-bit integers (x86_64): conversions and arithmetic in them are
     // computed, not folded at 64 bits.
     {"int128_arithmetic", R"c(
@@ -695,6 +737,20 @@ INSTANTIATE_TEST_SUITE_P(EndToEnd, Meaning,
                            return std::string(std::get<0>(info.param).name) + "_" +
                                   varnel_test::machineName(std::get<1>(info.param));
                          });
+
+// The facts state the sizes the model folds: a va_list parameter measures as
+// a pointer on x86_64, a local va_list as the list itself.
+TEST(VaListParameter, FactsMeasureAPointerOnX86_64) {
+  Sandbox box;
+  box.write("p.c", "#include <stdarg.h>\n"
+                   "int param(va_list ap) { return sizeof ap; }\n"
+                   "int local(void) { va_list ap; return sizeof ap + 1000; }\n");
+  RunResult r = box.run({"--machine", "x86_64", "--out", "f.pl", "p.c"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string facts = box.read("f.pl");
+  EXPECT_NE(facts.find("number(8)"), std::string::npos) << facts;
+  EXPECT_NE(facts.find("number(24)"), std::string::npos) << facts;
+}
 
 // GCC gives a multi-character wide constant the value of its last character;
 // Clang refuses it, and so does varnel, with an error that names it.

@@ -51,6 +51,7 @@
 #include <clang/Basic/SourceManager.h>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -309,6 +310,11 @@ public:
   // The prototype of a Clang built-in (type-generic ones: `R ()`), or
   // nullptr when it has no C type.
   const cil::Type *clangBuiltinType(const clang::FunctionDecl *fd);
+  // The prototype GCC gives a library function it knows (memset, strlen,
+  // exit...) when a call finds it undeclared, or nullptr: Clang's table of
+  // library built-ins, read as if built-ins were on. Null too when the
+  // prototype needs a header's type (FILE, jmp_buf).
+  const cil::Type *libraryFunctionType(llvm::StringRef name);
 
   // ---------------------------------------------------------------- pragmas.cpp
   // A pragma's text ("drune(off)") as CIL's attribute.
@@ -364,6 +370,9 @@ private:
   std::unordered_map<cil::Varinfo *, GlobalState> globalStates_;
   std::unordered_map<const clang::Decl *, cil::Varinfo *> extinlineOriginals_;
   std::unordered_map<std::string, cil::Varinfo *> builtins_;
+  // Clang's built-ins as a compiler with built-ins on knows them (made on
+  // the first undeclared call that needs them).
+  std::unique_ptr<clang::IdentifierTable> libraryBuiltins_;
   std::unordered_set<cil::Varinfo *> builtinsDeclared_;
 
   const cil::Type *convertTypeNoQuals(const clang::Type *t, std::string_view hint);

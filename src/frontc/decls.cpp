@@ -4,6 +4,7 @@
 // (docs/lowering.md, "Globals and declarations").
 
 #include "cil/equality.h"
+#include "cil/machine.h"
 #include "frontc/clang_setup.h"
 #include "frontc/converter.h"
 
@@ -245,9 +246,15 @@ cil::Varinfo *Converter::globalVarinfo(const clang::DeclaratorDecl *d) {
     vi->vname = name;
     names.announce("", name);
     renameStaticLocalNamed(name);
+    // On x86_64 `int ()` would cut a returned pointer or size_t to 32 bits:
+    // a library function GCC knows gets the prototype GCC gives it. (On i386
+    // the two agree on every call, and CIL's `int ()` stays.)
+    const cil::Type *library =
+        cil::machine().kind == cil::MachineKind::X86_64 ? libraryFunctionType(name) : nullptr;
     cil::Attributes missing;
     cil::addAttribute(missing, cil::Attribute{"missingproto", {}});
-    vi->vtype = cil::mkFunType(arena, cil::intType(), std::nullopt, false, missing);
+    vi->vtype =
+        library ? library : cil::mkFunType(arena, cil::intType(), std::nullopt, false, missing);
     vi->vstorage = cil::Storage::Extern;
     vi->vglob = true;
     vi->vdecl = cil::locUnknown;

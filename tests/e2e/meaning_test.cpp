@@ -636,6 +636,21 @@ int main(void) {
   return 0;
 }
 )c"},
+    // Library functions called undeclared have the prototype GCC knows for
+    // them: their pointer and long results are not cut to an int.
+    {"undeclared_library_functions", R"c(
+int printf(const char *, ...);
+int main(void) {
+  char *p = malloc(32);
+  char *r = memset(p, 'x', 31);
+  p[31] = 0;
+  char *q = strchr(p + 3, 'x');
+  long big = labs(-5L << 33);
+  printf("%d %d %d %ld\n", (int)strlen(p), r == p, (int)(q - p), big >> 33);
+  free(p);
+  exit(0);
+}
+)c"},
     // GCC's own built-ins, called undeclared (or declared, for the jumps).
     {"undeclared_compiler_builtins", R"c(
 #include <stdio.h>

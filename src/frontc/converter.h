@@ -291,6 +291,11 @@ public:
   // A definition in a system header whose body the model cannot hold is kept
   // as a declaration, with a warning; the body is noted as given up.
   void convertSystemFunctionDefinition(const clang::FunctionDecl *fd);
+  // A typedef or function prototype of a system header whose type the model
+  // cannot hold is left out: the program cannot use it without failing there.
+  void convertSystemDeclaration(const clang::Decl *d);
+  // Runs `convert` giving up, not failing; false when it gave up.
+  bool convertOrGiveUp(const std::function<void()> &convert, UnrepresentableBody *why = nullptr);
   // While set, `unsupported` gives up the body being converted instead of
   // reporting an error.
   bool givingUpBody = false;

@@ -136,10 +136,16 @@ void Converter::convertTopLevelDecl(clang::Decl *d) {
         convertSystemFunctionDefinition(fd);
       else
         convertFunctionDefinition(fd);
-    } else
+    } else if (sm.isInSystemHeader(fd->getLocation())) {
+      convertSystemDeclaration(fd);
+    } else {
       convertPrototype(fd);
+    }
   } else if (auto *td = llvm::dyn_cast<clang::TypedefNameDecl>(d)) {
-    convertTypedef(td);
+    if (sm.isInSystemHeader(td->getLocation()))
+      convertSystemDeclaration(td);
+    else
+      convertTypedef(td);
   } else if (auto *tag = llvm::dyn_cast<clang::TagDecl>(d)) {
     convertTagDecl(tag);
   } else if (auto *as = llvm::dyn_cast<clang::FileScopeAsmDecl>(d)) {

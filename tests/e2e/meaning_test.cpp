@@ -693,8 +693,9 @@ int main(void) {
 )c"},
     // The intrinsics headers: Clang's shuffle and conversion built-ins are
     // GCC's too, and every function keeps the instruction set it is for.
-    {"sse_intrinsics",
-     R"c(
+    {
+        "sse_intrinsics",
+        R"c(
 #include <immintrin.h>
 #include <stdio.h>
 __attribute__((target("sse2"))) int main(void) {
@@ -716,9 +717,7 @@ __attribute__((target("sse2"))) int main(void) {
   return 0;
 }
 )c",
-     {},
-     "the x86_64 intrinsics headers declare _Float16 and __bf16 types, which the model does not "
-     "hold yet"},
+    },
 };
 
 using varnel_test::Machine;
@@ -830,6 +829,31 @@ TEST(Unrepresentable, SystemHeaderFunctionsLoseOnlyTheirBody) {
   EXPECT_EQ(r.status, 2);
   EXPECT_NE(r.err.find("own/h.h:2: Error: Cannot represent vector types other than GCC's "
                        "vector_size (while reading p.c)\n"),
+            std::string::npos)
+      << r.err;
+}
+
+// A typedef or a function of a system header whose type the model cannot
+// hold is left out without a word; the program's own use of it is the error.
+TEST(Unrepresentable, SystemHeaderDeclarationsOfUnrepresentableTypesAreLeftOut) {
+  Sandbox box;
+  box.write("sys/v.h", "typedef float f3 __attribute__((ext_vector_type(3)));\n"
+                       "f3 scale(f3 v, float k);\n"
+                       "static inline f3 twice(f3 v) { return v + v; }\n"
+                       "typedef int fine_t;\n");
+  box.write("p.c", "#include <v.h>\nfine_t main(void) { return 0; }\n");
+  RunResult r = box.run({"-isystem", "sys", "--cilout", "cil.c", "p.c"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err.find("Warning"), std::string::npos) << r.err;
+  const std::string printed = box.read("cil.c");
+  EXPECT_EQ(printed.find("scale"), std::string::npos) << printed;
+  EXPECT_EQ(printed.find("twice"), std::string::npos) << printed;
+
+  box.write("q.c", "#include <v.h>\nint main(void) { f3 v = {1, 2, 3}; return (int)v[0]; }\n");
+  r = box.run({"-isystem", "sys", "--cilout", "cil.c", "q.c"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.err.find("q.c:2: Error: Cannot represent vector types other than GCC's "
+                       "vector_size"),
             std::string::npos)
       << r.err;
 }

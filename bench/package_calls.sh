@@ -26,6 +26,7 @@ work=${WORK:-$(mktemp -d "${TMPDIR:-/tmp}/varnel-package.XXXXXX")}
 mkdir -p "$work"
 echo "work: $work"
 source "$root/tests/corpora/common.sh"
+source "$root/tests/analyses/gcc_edges.sh"
 src=$("$fetch" "$package" | tail -n 1)
 
 # A copy that keeps the times of the files; Debian's patches may leave a
@@ -52,11 +53,7 @@ objs=()
 for g in $globs; do for o in $g; do objs+=("$o"); done; done
 "$varnel" --compdb compile_commands.json --out "$work/facts.pl" --detailout "$work/detail.pl" "${objs[@]}" \
   >"$work/varnel.log" 2>&1 || { tail "$work/varnel.log" >&2; exit 1; }
-"$root/tools/callgraph" --raw "$work/facts.pl" "$work/detail.pl" >"$work/edges.raw"
-awk -F, '$3 == "direct" { print $1 "," $2 }' "$work/edges.raw" \
-  | sed -E 's/(^|,)fn_/\1/g; s/___[0-9]+(,|$)/\1/g' | sort -u >"$work/ours.raw"
-swipl -g "load_files('$work/facts.pl',[silent(true)]), forall(func(_,N,_,_,entry(_)), (atom_concat(fn_,C,N), writeln(C))), halt" \
-  | sed -E 's/___[0-9]+$//' | sort -u >"$work/ours.defined"
+facts_direct_edges "$work/facts.pl" "$work/detail.pl" "$work"
 
 # 2. GCC's graph: each entry of the program's objects again, at -O0
 mkdir -p "$work/ci"
@@ -79,30 +76,11 @@ PY
 mv ./*.ci "$work/ci/" 2>/dev/null || true
 find . -name '*.ci' -newer "$work/facts.pl" -exec mv {} "$work/ci/" \; 2>/dev/null || true
 cat "$work"/ci/*.ci >"$work/all.ci"
-sed -nE 's/^edge: \{ sourcename: "([^"]*)" targetname: "([^"]*)".*/\1,\2/p' "$work/all.ci" \
-  | sed -E 's/[^,]*:([^,:]*)/\1/g; s/(^|,)\*__isoc99_/\1*/g; s/(^|,)\*([^,]*)64(,|$)/\1\2\3/g; s/(^|,)\*/\1/g' \
-  | grep -v ',__indirect_call$' | sort -u >"$work/gcc.raw"
-grep '^node:' "$work/all.ci" | grep -v 'shape : ellipse' \
-  | sed -nE 's/^node: \{ title: "([^"]*)".*/\1/p' | sed -E 's/.*://' | sort -u >"$work/gcc.defined"
-# callee classes as in tests/analyses/gcc_callgraph.sh (GCC's rewrites of
-# library calls, built-ins it expands in place, glibc's fortified names)
-class='
-function class(f) {
-  if (f ~ /^__builtin_(va_start|va_end|va_copy|va_arg|expect|alloca|bswap|clz|ctz|popcount|constant_p|unreachable|trap|frame_address|return_address|object_size|offsetof|choose_expr|types_compatible_p|assume_aligned|add_overflow|sub_overflow|mul_overflow|isnan|isinf|signbit|fabs|huge_val|inf|nan)/) return "-"
-  if (f ~ /^__(atomic|sync)_/) return "-"
-  if (f == "alloca") return "-"
-  sub(/^__builtin_/, "", f)
-  if (f == "printf" || f == "puts" || f == "putchar") return "printf"
-  if (f == "fprintf" || f == "fwrite" || f == "fputs" || f == "fputc" || f == "putc" || f == "_IO_putc") return "fprintf"
-  if (f == "vprintf" || f == "vfprintf") return "vfprintf"
-  return f
-}'
-norm() { awk -F, "$class"' { c = class($2); if (c != "-") print $1 "," c }' "$1" | sort -u; }
+gcc_direct_edges "$work/all.ci" "$work"
 norm "$work/ours.raw" >"$work/ours"
 norm "$work/gcc.raw" >"$work/gcc"
 comm -13 "$work/ours" "$work/gcc" >"$work/only_gcc"
-awk -F, 'NR == FNR { d[$1] = 1; next } !($1 in d)' "$work/ours.defined" "$work/only_gcc" >"$work/gcc_given_up"
-awk -F, 'NR == FNR { d[$1] = 1; next } ($1 in d)' "$work/ours.defined" "$work/only_gcc" >"$work/gcc_missing"
+split_gcc_only "$work"
 echo "$package: GCC direct edges $(wc -l <"$work/gcc"), in the call graph $(comm -12 "$work/ours" "$work/gcc" | wc -l)," \
   "from functions without a body in the facts (given up, or pruned as unused) $(wc -l <"$work/gcc_given_up"), other $(wc -l <"$work/gcc_missing")"
 sed 's/^/  gcc only: /' "$work/gcc_missing"

@@ -3,8 +3,10 @@
 # the sources, configures with the package's defaults and Debian's usual
 # flags (dpkg-buildflags), builds under bear (a CMake project gives its own
 # database), translates one program of the database, then checks the facts
-# with tools/check_facts.pl and compares the functions that have a body with
-# those gcc defined in the program's objects (nm, types T and t).
+# with tools/check_facts.pl, compares the functions that have a body with
+# those gcc defined in the program's objects (nm, types T and t), and the
+# detail file's struct layouts with gcc's for that build
+# (scripts/check-layouts.py).
 # Run by hand: the builds take minutes each. Not part of CI.
 #   usage: scripts/try-packages.sh [VARNEL] [PACKAGE...]
 #   VARNEL defaults to build/varnel; packages: bc gawk json-c xz-utils libyaml cjson
@@ -147,7 +149,7 @@ gcc_functions() {
 }
 
 try_package() {
-  local name=$1 whole_rc rc objs=() seconds kb files functions missing check
+  local name=$1 whole_rc rc objs=() seconds kb files functions missing check layouts
   describe "$name" || return 1
   echo "== $name: building" >&2
   build_package "$name" || { printf '%-9s %-8s build failed\n' "$name" "" ; return 1; }
@@ -165,7 +167,7 @@ try_package() {
   # time starts its file with a line of its own when the command fails
   read -r seconds kb < <(tail -n 1 time.txt)
   files=${#objs[@]}
-  functions=0 missing=- check=-
+  functions=0 missing=- check=- layouts=-
   if [ $rc -eq 0 ]; then
     functions=$(grep -c '^func(.*entry(s[0-9]*))\.$' "$program.pl")
     gcc_functions "${objs[@]}" >gcc-functions.txt
@@ -173,10 +175,13 @@ try_package() {
     missing="$(wc -l <missing.txt) of gcc's $(wc -l <gcc-functions.txt)"
     if swipl --on-error=status "$root/tools/check_facts.pl" -- "$program.pl" "$program-detail.pl" \
       >check.log 2>&1; then check=clean; else check=FAILED; fi
+    python3 "$root/scripts/check-layouts.py" compile_commands.json "$program-detail.pl" "${objs[@]}" \
+      >layouts.log 2>&1
+    layouts=$(sed -n 's/^layouts: //p' layouts.log)
   fi
-  printf '%-9s %-8s %-11s %5s %6s %8s %7s  whole db: exit %s; objects: exit %s, missing %s, facts %s\n' \
+  printf '%-9s %-8s %-11s %5s %6s %8s %7s  whole db: exit %s; objects: exit %s, missing %s, facts %s; layouts: %s\n' \
     "$name" "$version" "$program" "$files" "$functions" "${seconds}s" "$((kb / 1024))MB" \
-    "$whole_rc" "$rc" "$missing" "$check"
+    "$whole_rc" "$rc" "$missing" "$check" "${layouts:--}"
 }
 
 install_tools

@@ -14,7 +14,7 @@
 :- discontiguous problem/1.
 :- dynamic prog/3, func/5, stmt/2, expr/2, var/2.
 :- dynamic loc/4, stmt_func/2, stmt_parent/2, field_owner/4, var_type/2, func_type/2,
-   expr_type/2, comp/3, comp_field/6, storage/2, defined_in/2, typedef/2, enum_item/3,
+   expr_type/2, comp/3, comp_field/6, storage/2, defined_in/2, link_name/2, typedef/2, enum_item/3,
    int_exact/3, char_const/2, float_exact/2, init/3, gave_up/2, gave_up_for_asm/1, machine/3.
 
 main :-
@@ -119,6 +119,7 @@ detail_ref(func_type(F, _), F).
 detail_ref(expr_type(E, _), E).
 detail_ref(storage(Id, _), Id).
 detail_ref(defined_in(Id, _), Id).
+detail_ref(link_name(Id, _), Id).
 detail_ref(int_exact(E, _, _), E).
 detail_ref(char_const(E, _), E).
 detail_ref(float_exact(E, _), E).
@@ -130,7 +131,7 @@ detail_ref(gave_up_for_asm(Id), Id) :- is_id(Id).
 detail_clause(C) :-
     member(C, [loc(_, _, _, _), stmt_func(_, _), stmt_parent(_, _), field_owner(_, _, _, _),
                var_type(_, _), func_type(_, _), expr_type(_, _), comp(_, _, _),
-               comp_field(_, _, _, _, _, _), storage(_, _), defined_in(_, _), typedef(_, _),
+               comp_field(_, _, _, _, _, _), storage(_, _), defined_in(_, _), link_name(_, _), typedef(_, _),
                enum_item(_, _, _), int_exact(_, _, _), char_const(_, _), float_exact(_, _),
                init(_, _, _), gave_up(_, _), gave_up_for_asm(_), machine(_, _, _)]),
     call(C).

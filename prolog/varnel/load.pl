@@ -88,7 +88,8 @@ relation(prog/3). relation(func/5). relation(stmt/2). relation(expr/2). relation
 relation(loc/4). relation(stmt_func/2). relation(stmt_parent/2).
 relation(field_owner/4). relation(var_type/2). relation(func_type/2).
 relation(expr_type/2). relation(comp/3). relation(comp_field/6).
-relation(storage/2). relation(defined_in/2). relation(typedef/2).
+relation(storage/2). relation(defined_in/2). relation(link_name/2).
+relation(typedef/2).
 relation(enum_item/3). relation(int_exact/3). relation(char_const/2).
 relation(float_exact/2). relation(init/3). relation(gave_up/2). relation(gave_up_for_asm/1).
 relation(machine/3).

@@ -42,6 +42,7 @@ struct FunFacts {
   TermId type;
   Storage storage;
   std::string_view definedIn; // the input file; empty when none is known
+  std::string_view linkName;  // the symbol, where it is not the name the facts give
 };
 
 struct VarFacts {
@@ -51,6 +52,7 @@ struct VarFacts {
   bool global;
   Storage storage;            // globals only
   std::string_view definedIn; // globals only; empty when none is known
+  std::string_view linkName;  // globals only, as for functions
 };
 
 struct StmtPlace {

@@ -19,12 +19,14 @@ struct Relation {
   std::string_view meaning;
 };
 
-inline constexpr std::array<Relation, 20> relations{{
+inline constexpr std::array<Relation, 21> relations{{
     {"machine", 3, "Name, PointerBytes, LongBytes",
      "the machine whose sizes, alignments and layouts the file gives"},
     {"loc", 4, "Id, File, Line, Col", "where a function, variable or statement is"},
     {"storage", 2, "Id, S", "static, extern or none, of a function or global"},
     {"defined_in", 2, "Id, File", "the input file that defined a function or global"},
+    {"link_name", 2, "Id, Symbol",
+     "the symbol the linker knows a function or global by, where it is not its name in the facts"},
     {"func_type", 2, "F, T", "the type of a function"},
     {"var_type", 2, "V, T", "the type of a variable"},
     {"stmt_func", 2, "S, F", "the function a statement belongs to"},

@@ -115,18 +115,27 @@ private:
 
   // ------------------------------------------------------------ functions and variables
 
-  void origin(char prefix, int n, Storage storage, std::string_view definedIn) {
+  void origin(char prefix, int n, Storage storage, std::string_view definedIn,
+              std::string_view linkName) {
     begin("storage");
     id(prefix, n);
     comma();
     buf_ += storageWord(storage);
     end();
-    if (definedIn.empty()) return;
-    begin("defined_in");
-    id(prefix, n);
-    comma();
-    Ast::appendAtom(buf_, definedIn);
-    end();
+    if (!definedIn.empty()) {
+      begin("defined_in");
+      id(prefix, n);
+      comma();
+      Ast::appendAtom(buf_, definedIn);
+      end();
+    }
+    if (!linkName.empty()) {
+      begin("link_name");
+      id(prefix, n);
+      comma();
+      Ast::appendAtom(buf_, linkName);
+      end();
+    }
   }
 
   void functions() {
@@ -138,7 +147,7 @@ private:
       comma();
       term(f.type);
       end();
-      origin('f', n, f.storage, f.definedIn);
+      origin('f', n, f.storage, f.definedIn, f.linkName);
     }
   }
 
@@ -151,7 +160,7 @@ private:
       comma();
       term(v.type);
       end();
-      if (v.global) origin('v', n, v.storage, v.definedIn);
+      if (v.global) origin('v', n, v.storage, v.definedIn, v.linkName);
     }
   }
 

@@ -436,12 +436,21 @@ std::string differingFlags(const DatabaseEntry &there, const DatabaseEntry &here
         words += (words.empty() ? "`" : " `") + option + "'";
     return words.empty() ? std::string("nothing") : words;
   };
-  if (there.directory != here.directory)
-    return " (from " + here.directory + " here, " + there.directory + " there)";
+  // From two folders, relative names may mean other files: both are said,
+  // and the flags too where they differ.
+  const std::string folders =
+      there.directory == here.directory
+          ? std::string()
+          : "from " + here.directory + " here, " + there.directory + " there";
   std::vector<std::string> mine = options(here.flags), theirs = options(there.flags);
-  if (std::is_permutation(mine.begin(), mine.end(), theirs.begin(), theirs.end()))
-    return " (the same flags in another order)";
-  return " (" + onlyIn(mine, theirs) + " here, " + onlyIn(theirs, mine) + " there)";
+  std::string flags;
+  if (std::is_permutation(mine.begin(), mine.end(), theirs.begin(), theirs.end())) {
+    if (mine != theirs) flags = "the same flags in another order";
+  } else {
+    flags = onlyIn(mine, theirs) + " here, " + onlyIn(theirs, mine) + " there";
+  }
+  if (folders.empty()) return " (" + flags + ")";
+  return " (" + folders + (flags.empty() ? "" : "; " + flags) + ")";
 }
 
 // A relative working directory is relative to the database's folder, made
@@ -606,7 +615,8 @@ std::vector<DatabaseEntry> readCompilationDatabase(const std::string &path,
     reader.fail(number, entry.file,
                 "the file is compiled with other flags in entry " + std::to_string(first.number) +
                     differingFlags(first, entry) +
-                    "; build one configuration, or name the files of one program after --compdb");
+                    "; build one configuration, or name the files or objects of one program after "
+                    "--compdb");
   }
   for (const auto &[file, found] : wanted)
     if (!found) Errormsg::error(file + " is not in the compilation database " + fileName);

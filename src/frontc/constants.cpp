@@ -34,63 +34,6 @@ bool mentionsLocal(const clang::Stmt *s) {
   return false;
 }
 
-// Integer promotion: small kinds and enums become int, keeping the
-// operand's attributes; the others stay as they are.
-const cil::Type *promote(cil::Arena &a, const cil::Type *t) {
-  const cil::Type *u = cil::unrollType(t);
-  if (u->kind == cil::Type::TEnum) return cil::mkIntType(a, cil::IKind::IInt, u->attrs);
-  if (u->kind != cil::Type::TInt) return t;
-  switch (u->ikind) {
-  case cil::IKind::IChar:
-  case cil::IKind::ISChar:
-  case cil::IKind::IUChar:
-  case cil::IKind::IBool:
-  case cil::IKind::IShort:
-  case cil::IKind::IUShort:
-    return cil::mkIntType(a, cil::IKind::IInt, u->attrs);
-  default:
-    return t;
-  }
-}
-
-// Usual arithmetic conversion: one of the operand types, left first
-// (docs/lowering.md, "Arithmetic conversions").
-const cil::Type *arithmeticConversion(cil::Arena &a, const cil::Type *t1, const cil::Type *t2) {
-  if (const cil::Type *c = complexConversion(t1, t2)) return c;
-  const cil::Type *u1 = cil::unrollType(t1), *u2 = cil::unrollType(t2);
-  for (cil::FKind k : {cil::FKind::FLongDouble, cil::FKind::FDouble, cil::FKind::FFloat}) {
-    if (u1->kind == cil::Type::TFloat && u1->fkind == k) return t1;
-    if (u2->kind == cil::Type::TFloat && u2->fkind == k) return t2;
-  }
-  const cil::Type *p1 = promote(a, t1), *p2 = promote(a, t2);
-  cil::IKind k1 = cil::unrollType(p1)->ikind, k2 = cil::unrollType(p2)->ikind;
-  for (cil::IKind k : {cil::IKind::IUInt128, cil::IKind::IInt128}) {
-    if (k1 == k) return p1;
-    if (k2 == k) return p2;
-  }
-  // A long long beside an unsigned long as wide (x86_64) is unsigned long long.
-  if (cil::bytesSizeOfInt(cil::IKind::IULong) == 8 &&
-      ((k1 == cil::IKind::ILongLong && k2 == cil::IKind::IULong) ||
-       (k2 == cil::IKind::ILongLong && k1 == cil::IKind::IULong)))
-    return cil::mkIntType(a, cil::IKind::IULongLong);
-  for (cil::IKind k : {cil::IKind::IULongLong, cil::IKind::ILongLong, cil::IKind::IULong}) {
-    if (k1 == k) return p1;
-    if (k2 == k) return p2;
-  }
-  // A long beside an unsigned int: long when it holds every unsigned int.
-  if ((k1 == cil::IKind::ILong && k2 == cil::IKind::IUInt) ||
-      (k2 == cil::IKind::ILong && k1 == cil::IKind::IUInt)) {
-    if (cil::bytesSizeOfInt(cil::IKind::ILong) > cil::bytesSizeOfInt(cil::IKind::IInt))
-      return k1 == cil::IKind::ILong ? p1 : p2;
-    return cil::mkIntType(a, cil::IKind::IULong);
-  }
-  for (cil::IKind k : {cil::IKind::ILong, cil::IKind::IUInt}) {
-    if (k1 == k) return p1;
-    if (k2 == k) return p2;
-  }
-  return p1;
-}
-
 } // namespace
 
 const cil::Type *Converter::conversionType(const cil::Exp *e) {
@@ -327,19 +270,19 @@ const cil::Exp *Converter::convertConstExpr(const clang::Expr *expr) {
       const cil::Type *t = conversionType(sub);
       if (sub->kind == cil::Exp::Const && sub->constant.kind == cil::Constant::CInt64) {
         // Negated in the promoted type: -(unsigned char)1 is -1.
-        const cil::Type *p = cil::unrollType(promote(arena, t));
+        const cil::Type *p = cil::unrollType(integralPromotion(arena, t));
         return cil::kinteger(arena, p->kind == cil::Type::TInt ? p->ikind : cil::IKind::IInt,
                              static_cast<long long>(0ULL - sub->constant.intValue));
       }
       if (cil::isIntegralType(t)) {
-        const cil::Type *p = promote(arena, t);
+        const cil::Type *p = integralPromotion(arena, t);
         return cil::mkUnOp(arena, cil::UnOp::Neg, plainCast(sub, p), p);
       }
       return cil::mkUnOp(arena, cil::UnOp::Neg, sub, t);
     }
     case clang::UO_Not: {
       const cil::Exp *sub = convertConstExpr(un->getSubExpr());
-      const cil::Type *p = promote(arena, conversionType(sub));
+      const cil::Type *p = integralPromotion(arena, conversionType(sub));
       return cil::mkUnOp(arena, cil::UnOp::BNot, plainCast(sub, p), p);
     }
     case clang::UO_LNot: {
@@ -408,7 +351,7 @@ const cil::Exp *Converter::convertConstExpr(const clang::Expr *expr) {
     bool lptr = cil::isPointerType(lt), rptr = cil::isPointerType(rt);
     const cil::Exp *result;
     if (op == cil::BinOp::Shiftlt || op == cil::BinOp::Shiftrt) {
-      const cil::Type *pl = promote(arena, lt), *pr = promote(arena, rt);
+      const cil::Type *pl = integralPromotion(arena, lt), *pr = integralPromotion(arena, rt);
       result = cil::mkBinOp(arena, op, plainCast(l, pl), plainCast(r, pr), pl);
     } else if ((op == cil::BinOp::PlusA || op == cil::BinOp::MinusA) && (lptr || rptr)) {
       if (lptr && rptr) {
@@ -416,7 +359,7 @@ const cil::Exp *Converter::convertConstExpr(const clang::Expr *expr) {
       } else {
         const cil::Exp *p = lptr ? l : r, *i = lptr ? r : l;
         const cil::Type *pt = lptr ? lt : rt;
-        const cil::Type *it = promote(arena, conversionType(i));
+        const cil::Type *it = integralPromotion(arena, conversionType(i));
         result =
             cil::mkBinOp(arena, op == cil::BinOp::PlusA ? cil::BinOp::PlusPI : cil::BinOp::MinusPI,
                          p, plainCast(i, it), pt);

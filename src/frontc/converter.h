@@ -426,6 +426,10 @@ const cil::Type *addAttributesToBase(cil::Arena &a, const cil::Type *t,
 // the complex kind of the wider real part, the left type when it is that
 // one; none when neither operand is complex.
 const cil::Type *complexConversion(const cil::Type *t1, const cil::Type *t2);
+// Integer promotion (small kinds and enums become int, keeping the operand's
+// attributes) and the usual arithmetic conversion (arithmetic_conversions.cpp).
+const cil::Type *integralPromotion(cil::Arena &a, const cil::Type *t);
+const cil::Type *arithmeticConversion(cil::Arena &a, const cil::Type *t1, const cil::Type *t2);
 // The type an operand of an operation in `result` is converted to: a real
 // operand of a complex operation stays real, in the type of the real part,
 // as GCC computes it (`x * z` is not `(x + 0i) * z`).

@@ -13,20 +13,6 @@ namespace Frontc {
 
 namespace {
 
-bool isSmallKind(cil::IKind k) {
-  switch (k) {
-  case cil::IKind::IChar:
-  case cil::IKind::ISChar:
-  case cil::IKind::IUChar:
-  case cil::IKind::IBool:
-  case cil::IKind::IShort:
-  case cil::IKind::IUShort:
-    return true;
-  default:
-    return false;
-  }
-}
-
 bool isIntConst(const cil::Exp *e) {
   return e->kind == cil::Exp::Const && e->constant.kind == cil::Constant::CInt64;
 }
@@ -48,11 +34,7 @@ bool onlyConstAttrs(const cil::Attributes &attrs) {
 } // namespace
 
 const cil::Type *BodyConverter::integralPromotion(const cil::Type *t) {
-  const cil::Type *u = cil::unrollType(t);
-  if (u->kind == cil::Type::TEnum) return cil::mkIntType(arena, cil::IKind::IInt, u->attrs);
-  if (u->kind == cil::Type::TInt && isSmallKind(u->ikind))
-    return cil::mkIntType(arena, cil::IKind::IInt, u->attrs);
-  return t;
+  return Frontc::integralPromotion(arena, t);
 }
 
 // The type GCC reads a bit-field's value at: one narrower than int is an
@@ -87,39 +69,7 @@ void BodyConverter::promoteBitfield(const cil::Exp *&e, const cil::Type *&t) {
 }
 
 const cil::Type *BodyConverter::arithmeticConversion(const cil::Type *t1, const cil::Type *t2) {
-  if (const cil::Type *c = complexConversion(t1, t2)) return c;
-  const cil::Type *u1 = cil::unrollType(t1), *u2 = cil::unrollType(t2);
-  for (cil::FKind k : {cil::FKind::FLongDouble, cil::FKind::FDouble, cil::FKind::FFloat}) {
-    if (u1->kind == cil::Type::TFloat && u1->fkind == k) return t1;
-    if (u2->kind == cil::Type::TFloat && u2->fkind == k) return t2;
-  }
-  const cil::Type *p1 = integralPromotion(t1), *p2 = integralPromotion(t2);
-  cil::IKind k1 = cil::unrollType(p1)->ikind, k2 = cil::unrollType(p2)->ikind;
-  for (cil::IKind k : {cil::IKind::IUInt128, cil::IKind::IInt128}) {
-    if (k1 == k) return p1;
-    if (k2 == k) return p2;
-  }
-  // A long long beside an unsigned long as wide (x86_64) is unsigned long long.
-  if (cil::bytesSizeOfInt(cil::IKind::IULong) == 8 &&
-      ((k1 == cil::IKind::ILongLong && k2 == cil::IKind::IULong) ||
-       (k2 == cil::IKind::ILongLong && k1 == cil::IKind::IULong)))
-    return cil::mkIntType(arena, cil::IKind::IULongLong);
-  for (cil::IKind k : {cil::IKind::IULongLong, cil::IKind::ILongLong, cil::IKind::IULong}) {
-    if (k1 == k) return p1;
-    if (k2 == k) return p2;
-  }
-  // A long beside an unsigned int: long when it holds every unsigned int.
-  if ((k1 == cil::IKind::ILong && k2 == cil::IKind::IUInt) ||
-      (k2 == cil::IKind::ILong && k1 == cil::IKind::IUInt)) {
-    if (cil::bytesSizeOfInt(cil::IKind::ILong) > cil::bytesSizeOfInt(cil::IKind::IInt))
-      return k1 == cil::IKind::ILong ? p1 : p2;
-    return cil::ulongType();
-  }
-  for (cil::IKind k : {cil::IKind::ILong, cil::IKind::IUInt}) {
-    if (k1 == k) return p1;
-    if (k2 == k) return p2;
-  }
-  return p1;
+  return Frontc::arithmeticConversion(arena, t1, t2);
 }
 
 // As CIL's constFold, but the operands are not folded again: every node is

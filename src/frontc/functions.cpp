@@ -135,7 +135,16 @@ void Converter::convertFunctionDefinition(const clang::FunctionDecl *fd) {
   } else {
     vi->vstorage = s;
   }
-  vi->vinline = vi->vinline || fd->isInlineSpecified();
+  // An inline definition the linker sees (a declaration of the file says
+  // extern or leaves inline out; GNU89 inline) is an ordinary external
+  // definition: printed without inline, gcc emits it in every language mode.
+  if (fd->isInlineSpecified() && s != cil::Storage::Static &&
+      fd->isInlineDefinitionExternallyVisible()) {
+    vi->vinline = false;
+    vi->vattr = cil::dropAttribute("gnu_inline", vi->vattr);
+  } else {
+    vi->vinline = vi->vinline || fd->isInlineSpecified();
+  }
 
   FunctionContext fc;
   fc.decl = fd;

@@ -13,7 +13,8 @@ namespace Frontc {
 cil::Varinfo *BodyConverter::newTemp(const cil::Type *t) {
   // A temporary is always assigned as a whole.
   makeAssignable(t);
-  cil::Varinfo *vi = conv.newLocal("tmp", stripConstForLocal(t), cil::locUnknown);
+  // Its place is the statement it is made for.
+  cil::Varinfo *vi = conv.newLocal("tmp", stripConstForLocal(t), cil::currentLoc);
   vi->isTemp = true;
   return vi;
 }

@@ -208,6 +208,15 @@ private:
         break;
       case Global::GFun:
         declareExternal(fileIndex, index, g->fundec->svar, file);
+        // An inline definition of a function with external linkage is no
+        // symbol of its file; when another file's definition is one, the
+        // function the merged program keeps must be too, or gcc emits none.
+        if (g->fundec->svar->vstorage != Storage::Static) {
+          if (g->fundec->svar->vinline)
+            inlineOnlyBodies_.insert(g->fundec);
+          else
+            repVar(g->fundec->svar)->vinline = false;
+        }
         if (g->fundec->svar->vinline && g->fundec->svar->vstorage == Storage::Static)
           inlineFunctions_.push_back(g->fundec);
         break;
@@ -228,6 +237,7 @@ private:
       default:
         break;
       }
+      if (second_ == SecondDefinitions::Refuse) noteExternalDefinition(*g, file);
     }
   }
 
@@ -262,14 +272,28 @@ private:
     if (first) return;
     Node *oldRep = classes_.find(it->second);
     Varinfo *old = static_cast<Varinfo *>(oldRep->data);
-    const Type *combined;
+    const Type *combined = nullptr;
     try {
       combined = combineTypes(old->vtype, vi->vtype);
     } catch (const CombineFailure &failure) {
-      error("Incompatible declaration for " + vi->vname + " (from " + file.fileName + "(" +
-            std::to_string(fileIndex) + ")).\nPrevious was at " + d_loc(old->vdecl) + " (from " +
-            files_[oldRep->file]->fileName + " (" + std::to_string(oldRep->file) + ")) " +
-            failure.reason);
+      if (!alikeBehindPointers(old->vtype, vi->vtype)) {
+        if (second_ == SecondDefinitions::Refuse) refuseDefinitionOfOtherType(vi, file, index);
+        error("Incompatible declaration for " + vi->vname + " (from " + file.fileName + "(" +
+              std::to_string(fileIndex) + ")).\nPrevious was at " + d_loc(old->vdecl) + " (from " +
+              files_[oldRep->file]->fileName + " (" + std::to_string(oldRep->file) + ")) " +
+              failure.reason);
+      }
+      // Files that complete one struct tag differently (gnulib's list
+      // implementations each complete `struct gl_list_impl`) declare one
+      // function through pointers to their own completions. The linker
+      // sees one symbol, and pointers are alike: one global, whose type is
+      // that of the file defining it.
+      const bool definedHere = externalDefinitionIn(file, index, vi->vname) != nullptr;
+      combined = definedHere ? vi->vtype : old->vtype;
+      warn("The declarations of " + vi->vname + " in " + files_[oldRep->file]->fileName + " and " +
+           file.fileName + " point to different completions of one struct tag: " + failure.reason +
+           "; they are one global, with the type of " +
+           (definedHere ? file.fileName : files_[oldRep->file]->fileName));
     }
     classes_.join(oldRep, node);
     classes_.commit();
@@ -993,6 +1017,7 @@ private:
   void emitFunction(Global *g, const std::vector<std::string> &formalNames) {
     Fundec *fd = g->fundec;
     Varinfo *rep = repVar(fd->svar);
+    const bool inlineOnly = inlineOnlyBodies_.contains(fd);
     fd->svar = rep;
     // Type combination may have put other files' parameter names in the
     // type: this definition keeps its own.
@@ -1001,8 +1026,9 @@ private:
     if (rep->vinline) {
       // An external inline function keeps its own name: only its copies
       // are interchangeable with it.
-      std::string key = inlineKey(fd);
-      if (rep->vstorage != Storage::Static) key = rep->vname + "\n" + key;
+      // Inline definitions of one external name are one function (C asks
+      // that they mean the same): the first is kept.
+      std::string key = rep->vstorage != Storage::Static ? rep->vname + "\n" : inlineKey(fd);
       auto [it, first] = inlineBodies_.try_emplace(key, rep);
       if (!first) {
         if (it->second != rep) {
@@ -1020,10 +1046,12 @@ private:
       return;
     }
     long long sum = functionChecksum(fd);
-    auto [it, first] =
-        functionSums_.try_emplace(rep->vname, FirstDefinition{sum, g->loc, g, emittingFile_});
+    auto [it, first] = functionSums_.try_emplace(
+        rep->vname, FirstDefinition{sum, g->loc, g, emittingFile_, inlineOnly});
     if (!first) {
       const FirstDefinition &kept = it->second;
+      // Beside an inline definition, the other is the same function.
+      if (inlineOnly || kept.inlineOnly) return;
       if (second_ == SecondDefinitions::Refuse) refuseSecondDefinition("function", rep, kept);
       // Equal checksums do not make equal functions (`x + 1`, `x + 2`):
       // only an identical copy goes.
@@ -1040,14 +1068,119 @@ private:
     Location loc;
     Global *global;
     const File *file;
+    bool inlineOnly = false;
   };
+
+  // An external function or variable a file defines (a tentative definition
+  // too: GCC makes it a definition the linker sees): under Refuse, a later
+  // file's definition of one C name with another type is another program's
+  // rather than an incompatible declaration. Inline functions are left out:
+  // a header's inline definition is in every file that includes it.
+  static bool definesExternally(const Global &g) {
+    const Varinfo *v = g.kind == Global::GFun   ? g.fundec->svar
+                       : g.kind == Global::GVar ? g.varinfo
+                                                : nullptr;
+    return v && v->vstorage != Storage::Static && !v->vinline;
+  }
+
+  void noteExternalDefinition(const Global &g, const File &file) {
+    if (!definesExternally(g)) return;
+    const Varinfo *v = g.kind == Global::GFun ? g.fundec->svar : g.varinfo;
+    externalDefinitions_.try_emplace(
+        v->vname, ExternalDefinition{file.fileName, g.loc, g.kind == Global::GFun});
+  }
+
+  // Called when `vi` (the index-th global of `file`) cannot be combined with
+  // an earlier declaration and an earlier file defines it: an error naming
+  // both definitions when this file defines it too, or the definition and
+  // this declaration. Otherwise returns, for the usual message.
+  // The definition the linker sees of `name` in `file`, from its index-th
+  // global on (a file declares before it defines), or null.
+  static const Global *externalDefinitionIn(const File &file, int index, const std::string &name) {
+    for (std::size_t i = static_cast<std::size_t>(index) - 1; i < file.globals.size(); ++i) {
+      const Global &g = *file.globals[i];
+      if (definesExternally(g) &&
+          (g.kind == Global::GFun ? g.fundec->svar : g.varinfo)->vname == name)
+        return &g;
+    }
+    return nullptr;
+  }
+
+  // Whether two types that do not combine differ only in what their
+  // pointers point to: structs or unions of one tag, completed differently.
+  bool alikeBehindPointers(const Type *a, const Type *b, bool behindPointer = false) {
+    a = unrollType(a);
+    b = unrollType(b);
+    if (a->kind != b->kind) return false;
+    switch (a->kind) {
+    case Type::TVoid:
+    case Type::TBuiltin_va_list:
+      return true;
+    case Type::TInt:
+      return a->ikind == b->ikind;
+    case Type::TFloat:
+      return a->fkind == b->fkind;
+    case Type::TEnum:
+      return true;
+    case Type::TComp: {
+      const Compinfo *x = a->compinfo, *y = b->compinfo;
+      if (repComp(a->compinfo) == repComp(b->compinfo)) return true;
+      // Tags the front end made up are numbered per file.
+      const bool anonymous = x->cname.starts_with("__anon") && y->cname.starts_with("__anon");
+      if (x->cstruct != y->cstruct || (x->cname != y->cname && !anonymous)) return false;
+      if (behindPointer && !anonymous) return true;
+      // Held by value: alike field by field (a table of functions taking
+      // such pointers).
+      if (x->cfields.size() != y->cfields.size()) return false;
+      for (std::size_t i = 0; i < x->cfields.size(); ++i)
+        if (x->cfields[i]->fbitfield != y->cfields[i]->fbitfield ||
+            !alikeBehindPointers(x->cfields[i]->ftype, y->cfields[i]->ftype))
+          return false;
+      return true;
+    }
+    case Type::TPtr:
+      return alikeBehindPointers(a->base, b->base, true);
+    case Type::TArray:
+      return alikeBehindPointers(a->base, b->base, behindPointer);
+    case Type::TFun: {
+      if (a->isVarArg != b->isVarArg || !alikeBehindPointers(a->base, b->base)) return false;
+      if (!a->params || !b->params) return true;
+      if (a->params->size() != b->params->size()) return false;
+      for (std::size_t i = 0; i < a->params->size(); ++i)
+        if (!alikeBehindPointers((*a->params)[i].type, (*b->params)[i].type)) return false;
+      return true;
+    }
+    case Type::TNamed:
+      return false;
+    }
+    return false;
+  }
+
+  void refuseDefinitionOfOtherType(const Varinfo *vi, const File &file, int index) {
+    auto before = externalDefinitions_.find(vi->vname);
+    if (before == externalDefinitions_.end()) return;
+    if (const Global *g = externalDefinitionIn(file, index, vi->vname)) {
+      currentLoc = g->loc;
+      refuseSecondDefinition(g->kind == Global::GFun ? "function" : "variable", vi,
+                             before->second.fileName, before->second.loc, file.fileName);
+    }
+    error("the " + std::string(before->second.function ? "function " : "variable ") + vi->vname +
+          " is defined in " + before->second.fileName + " (" + d_loc(before->second.loc) +
+          ") and declared with another type in " + file.fileName + " (" + d_loc(vi->vdecl) +
+          "): these files may belong to different programs. Name the files or objects of one "
+          "program after --compdb.");
+  }
 
   [[noreturn]] void refuseSecondDefinition(const char *what, const Varinfo *v,
                                            const FirstDefinition &kept) {
-    std::string before = kept.file ? kept.file->fileName : d_loc(kept.loc);
-    std::string now = emittingFile_ ? emittingFile_->fileName : d_loc(currentLoc);
+    refuseSecondDefinition(what, v, kept.file ? kept.file->fileName : d_loc(kept.loc), kept.loc,
+                           emittingFile_ ? emittingFile_->fileName : d_loc(currentLoc));
+  }
+  [[noreturn]] void refuseSecondDefinition(const char *what, const Varinfo *v,
+                                           const std::string &before, const Location &beforeLoc,
+                                           const std::string &now) {
     error("the " + std::string(what) + " " + v->vname + " is defined in " + before + " (" +
-          d_loc(kept.loc) + ") and again in " + now +
+          d_loc(beforeLoc) + ") and again in " + now +
           ": the linker takes one definition per program, so these files may belong to "
           "different programs. Name the files or objects of one program after --compdb.");
   }
@@ -1197,6 +1330,16 @@ private:
   std::unordered_set<std::string> declared_, emittedTags_;
   std::unordered_map<std::string, Global *> definitions_;
   std::unordered_map<std::string, FirstDefinition> functionSums_;
+  // Under Refuse: the first external definition of each C name, by file.
+  struct ExternalDefinition {
+    std::string fileName;
+    Location loc;
+    bool function;
+  };
+  std::unordered_map<std::string, ExternalDefinition> externalDefinitions_;
+  // Inline definitions of functions with external linkage, as their files
+  // had them.
+  std::unordered_set<const Fundec *> inlineOnlyBodies_;
   // The input file of each variable's kept definition.
   std::unordered_map<std::string, const File *> definedInFile_;
   // The input file whose globals are being emitted.

@@ -40,6 +40,10 @@ bool isUndeclaredBuiltin(const Varinfo *v) {
     const Type *t = unrollType(v->vtype);
     if (t->kind == Type::TFun && !t->params) return true;
   }
+  // Clang turns `__sync_fetch_and_add` into the sized built-in
+  // (`__sync_fetch_and_add_4`): GCC knows those too, but once declared takes
+  // them for library functions, which nothing defines.
+  if (v->vname.starts_with("__sync_") && v->vdecl.isUnknown()) return true;
   // Called without a declaration: GCC's own built-ins only link undeclared.
   if (!hasAttribute("missingproto", v->vtype->attrs)) return false;
   return v->vname == "alloca" ||

@@ -26,6 +26,7 @@ void DetailRecorder::noteDefinitions(const cil::File &file, std::string_view inp
                             : g->kind == cil::Global::GFun ? g->fundec->svar
                                                            : nullptr;
     if (!v) continue;
+    if (g->kind == cil::Global::GFun) bodyDefinedIn_.emplace(g->fundec, input);
     definedIn_.emplace(v, input);
     if (v->vstorage != cil::Storage::Static) externalDefinedIn_.emplace(v->vname, input);
   }
@@ -35,10 +36,19 @@ void DetailRecorder::stmtPlace(const Ast::Stmt *s, const cil::Stmt *from) {
   // Instruction lists take the place of their first instruction; blocks have
   // none of their own.
   if (from->kind == cil::Stmt::Instr) {
-    if (!from->instrs.empty()) place(s, from->instrs.front()->loc);
+    if (!from->instrs.empty()) instrPlace(s, from->instrs.front());
     return;
   }
   if (from->kind == cil::Stmt::Block) return;
+  place(s, from->loc);
+}
+
+void DetailRecorder::instrPlace(const Ast::Stmt *s, const cil::Instr *from) {
+  if (from->loc.isUnknown() && from->kind == cil::Instr::Set &&
+      from->lval->host == cil::Lval::Var && from->lval->var->vglob) {
+    initializerPlaces_.push_back({s, from->lval->var});
+    return;
+  }
   place(s, from->loc);
 }
 
@@ -83,6 +93,9 @@ public:
     const cil::Machine &m = cil::machine();
     model_.machine = {std::string(m.name), m.pointerBytes, m.longBytes};
     indexSources();
+    for (const DetailRecorder::InitializerPlace &p : r_.initializerPlaces_)
+      if (auto d = definitionLoc_.find(p.global); d != definitionLoc_.end())
+        r_.place(p.stmt, d->second);
     functions();
     variables();
     expressions();
@@ -125,6 +138,14 @@ private:
     return file;
   }
 
+  // An asm label's symbol (glibc's redirects: sscanf is __isoc99_sscanf), or
+  // the C name of a global the merge renamed apart from another of that
+  // name; empty where the symbol is the global's name.
+  static std::string_view linkNameOf(const cil::Varinfo *v) {
+    const std::string &link = cil::linkName(v);
+    return link == v->vname ? std::string_view() : std::string_view(link);
+  }
+
   void idOrName(std::string &out, const cil::Varinfo *v) {
     auto var = globalVar_.find(v);
     if (var != globalVar_.end()) {
@@ -143,8 +164,13 @@ private:
     model_.funs.reserve(r_.funs_.size());
     for (const DetailRecorder::FunSource &f : r_.funs_) {
       const cil::Varinfo *v = f.dec->svar;
+      auto own = r_.bodyDefinedIn_.find(f.dec);
       model_.funs.push_back({f.fun, placeOf(f.loc), cil::splitSuffix(v->vname).prefix,
-                             types_.term(v->vtype), storageOf(v), definedIn(v, f.loc)});
+                             types_.term(v->vtype), storageOf(v),
+                             own != r_.bodyDefinedIn_.end() && defined_.contains(v)
+                                 ? own->second
+                                 : definedIn(v, f.loc),
+                             linkNameOf(v)});
     }
   }
 
@@ -154,7 +180,8 @@ private:
       const bool global = v.info->vglob;
       model_.vars.push_back({v.var, placeOf(v.info->vdecl), types_.term(v.info->vtype), global,
                              global ? storageOf(v.info) : Detail::Storage::None,
-                             global ? definedIn(v.info, v.info->vdecl) : std::string_view()});
+                             global ? definedIn(v.info, v.info->vdecl) : std::string_view(),
+                             global ? linkNameOf(v.info) : std::string_view()});
     }
   }
 

@@ -36,7 +36,7 @@ public:
     funs_.push_back({f, d, loc});
   }
   void stmtPlace(const Ast::Stmt *s, const cil::Stmt *from);
-  void instrPlace(const Ast::Stmt *s, const cil::Instr *from) { place(s, from->loc); }
+  void instrPlace(const Ast::Stmt *s, const cil::Instr *from);
   void expr(const Ast::Expr *e, const cil::Exp *from) { exprs_.push_back({e, from, nullptr}); }
   void lval(const Ast::Expr *e, const cil::Lval *from) { exprs_.push_back({e, nullptr, from}); }
   // A global's translation begins; the first report made from now on that is
@@ -83,7 +83,16 @@ private:
     model_.stmtPlaces.push_back({s, {loc.file, loc.line, loc.byte}});
   }
 
+  // Assignments made for a global's initialiser have no place of their own:
+  // they take the place of the global's definition, known once the program
+  // is whole.
+  struct InitializerPlace {
+    const Ast::Stmt *stmt;
+    const cil::Varinfo *global;
+  };
+
   Detail::Model model_; // its statement places are filled as they come
+  std::vector<InitializerPlace> initializerPlaces_;
   std::vector<VarSource> vars_;
   std::vector<FunSource> funs_;
   std::vector<ExprSource> exprs_;
@@ -93,6 +102,9 @@ private:
   // descriptor per such name, which may be another file's declaration.
   std::unordered_map<const cil::Varinfo *, std::string_view> definedIn_;
   std::unordered_map<std::string, std::string_view> externalDefinedIn_;
+  // A function defined in two files, both kept, is one descriptor with two
+  // bodies: each body names its own file.
+  std::unordered_map<const cil::Fundec *, std::string_view> bodyDefinedIn_;
   std::string firstReport_;
   bool inGlobal_ = false;
 

@@ -40,6 +40,7 @@
 source "$(dirname "$0")/../corpora/common.sh"
 setup "${1:-}"
 root=$(cd "$(dirname "$0")/../.." && pwd)
+source "$root/tests/analyses/gcc_edges.sh"
 corpus=${2:?usage: $0 VARNEL zlib|lua|sqlite}
 
 defines=()
@@ -81,14 +82,10 @@ for d in "${defines[@]}"; do options+=(-D "$d"); done
   cat "$work/varnel.log" >&2; echo "FAIL: varnel" >&2; exit 1; }
 
 # The facts' side: direct edges, and the functions that have a body.
-"$root/tools/callgraph" --raw "$work/facts.pl" "$work/detail.pl" | awk -F, '$3 == "direct" { print $1 "," $2 }' \
-  | sed -E 's/(^|,)fn_/\1/g; s/___[0-9]+(,|$)/\1/g' | sort -u >"$work/ours.raw"
+facts_direct_edges "$work/facts.pl" "$work/detail.pl" "$work"
 # functions whose body shares statement records with another function's
 swipl -g "load_files(['$work/facts.pl','$work/detail.pl'],[silent(true)]), forall(distinct(C, (stmt_func(S,F), stmt_func(S,G), F \\== G, func(F,N,_,_,_), atom_concat(fn_,C,N))), writeln(C)), halt" \
   | sed -E 's/___[0-9]+$//' | sort -u >"$work/shared"
-swipl -g "load_files('$work/facts.pl',[silent(true)]), forall(func(_,N,_,_,entry(_)), (atom_concat(fn_,C,N), writeln(C))), halt" \
-  | sed -E 's/___[0-9]+$//' | sort -u >"$work/ours.defined"
-
 # GCC's side.
 mkdir -p "$work/ci"
 i=0
@@ -98,32 +95,7 @@ for f in "${files[@]}"; do
     -o "$i.o" "$f") || { echo "FAIL: gcc -fcallgraph-info $f" >&2; exit 1; }
 done
 cat "$work"/ci/*.ci >"$work/all.ci"
-# (a static function's title is FILE:NAME; calls through pointers go to
-# __indirect_call, which the facts' indirect edges stand for)
-sed -nE 's/^edge: \{ sourcename: "([^"]*)" targetname: "([^"]*)".*/\1,\2/p' "$work/all.ci" \
-  | sed -E 's/[^,]*:([^,:]*)/\1/g; s/(^|,)\*__isoc99_/\1*/g; s/(^|,)\*([^,]*)64(,|$)/\1\2\3/g; s/(^|,)\*/\1/g' \
-  | grep -v ',__indirect_call$' | sort -u >"$work/gcc.raw"
-# defined functions: nodes without the ellipse shape of a declaration
-grep '^node:' "$work/all.ci" | grep -v 'shape : ellipse' \
-  | sed -nE 's/^node: \{ title: "([^"]*)".*/\1/p' | sed -E 's/.*://' | sort -u >"$work/gcc.defined"
-
-# Callee classes: GCC's rewrites of library calls map to one name; built-ins
-# GCC expands in place map to "-" and drop out.
-class='
-function class(f) {
-  if (f ~ /^__builtin_(va_start|va_end|va_copy|va_arg|expect|alloca|bswap|clz|ctz|popcount|constant_p|unreachable|trap|frame_address|return_address|object_size|offsetof|choose_expr|types_compatible_p|assume_aligned|add_overflow|sub_overflow|mul_overflow|isnan|isinf|signbit|fabs|huge_val|inf|nan)/) return "-"
-  if (f ~ /^__(atomic|sync)_/) return "-"
-  if (f == "alloca") return "-"
-  sub(/^__builtin_/, "", f)
-  if (f == "printf" || f == "puts" || f == "putchar") return "printf"
-  if (f == "fprintf" || f == "fwrite" || f == "fputs" || f == "fputc" || f == "putc" || f == "_IO_putc") return "fprintf"
-  if (f == "vprintf" || f == "vfprintf") return "vfprintf"
-  if (f ~ /^__(u?(div|mod)di3|(ashl|ashr|lshr|mul|neg)di3|(fix|float)[a-z]*)$/) return "-"
-  return f
-}'
-norm() {
-  awk -F, "$class"' { c = class($2); if (c != "-") print $1 "," c }' "$1" | sort -u
-}
+gcc_direct_edges "$work/all.ci" "$work"
 norm "$work/ours.raw" >"$work/ours"
 norm "$work/gcc.raw" >"$work/gcc"
 
@@ -131,8 +103,8 @@ comm -12 "$work/ours" "$work/gcc" >"$work/both"
 comm -23 "$work/ours" "$work/gcc" >"$work/only_ours"
 comm -13 "$work/ours" "$work/gcc" >"$work/only_gcc"
 # GCC-only edges from functions that have no body in the facts (given up)
-awk -F, 'NR == FNR { d[$1] = 1; next } !($1 in d)' "$work/ours.defined" "$work/only_gcc" >"$work/gcc_given_up"
-awk -F, 'NR == FNR { d[$1] = 1; next } ($1 in d)' "$work/ours.defined" "$work/only_gcc" >"$work/gcc_unexplained"
+split_gcc_only "$work"
+mv "$work/gcc_missing" "$work/gcc_unexplained"
 # edges only in the facts from functions GCC did not emit
 awk -F, 'NR == FNR { d[$1] = 1; next } !($1 in d)' "$work/gcc.defined" "$work/only_ours" >"$work/ours_not_emitted"
 awk -F, 'NR == FNR { d[$1] = 1; next } ($1 in d)' "$work/gcc.defined" "$work/only_ours" \

@@ -124,8 +124,14 @@ TEST(CompilationDatabase, BadDatabasesFailClearly) {
        "[{\"directory\": \"@\", \"file\": \"a.c\", \"command\": \"cc -DX=1 -c a.c\"},"
        " {\"directory\": \"@\", \"file\": \"a.c\", \"command\": \"cc -DX=2 -c a.c\"}]",
        "Error: compile_commands.json, entry 2 (@/a.c): the file is compiled with other flags in "
-       "entry 1 (`-D X=2' here, `-D X=1' there); build one configuration, or name the files of "
-       "one program after --compdb\n"},
+       "entry 1 (`-D X=2' here, `-D X=1' there); build one configuration, or name the files or "
+       "objects of one program after --compdb\n"},
+      {"same file, other folder and flags",
+       "[{\"directory\": \"@\", \"file\": \"a.c\", \"command\": \"cc -DX=1 -c a.c\"},"
+       " {\"directory\": \"@/dir.c\", \"file\": \"../a.c\", \"command\": \"cc -DX=2 -c ../a.c\"}]",
+       "Error: compile_commands.json, entry 2 (@/a.c): the file is compiled with other flags in "
+       "entry 1 (from @/dir.c here, @ there; `-D X=2' here, `-D X=1' there); build one "
+       "configuration, or name the files or objects of one program after --compdb\n"},
       {"x32 ABI", "[{\"directory\": \"@\", \"file\": \"a.c\", \"command\": \"cc -mx32 -c a.c\"}]",
        "Error: " + entry1 +
            "`-mx32' builds for an ABI the model has no machine for (i386, x86_64)\n"},
@@ -445,13 +451,25 @@ TEST(CompilationDatabase, OtherLanguagesAreSkipped) {
 }
 
 // A database may hold several programs; two definitions of one function or
-// variable cannot be one, and the error says which files and what to do.
+// variable cannot be one, whatever their types, nor a definition and a
+// declaration of another type; the error says which files and what to do.
 TEST(CompilationDatabase, TwoDefinitionsOfOneNameAreAnError) {
   const std::pair<const char *, const char *> cases[] = {
       {"int h(int x) { return x + 1; }\nint main(void) { return h(1); }\n",
        "the function h is defined in DIR/a.c (DIR/a.c:2) and again in DIR/b.c"},
       {"int shared = 1;\n", "the variable shared is defined in DIR/a.c (DIR/a.c:1) and again in "
                             "DIR/b.c"},
+      // of another type: another program's, not an incompatible declaration
+      {"long h(long);\nlong h(long x) { return x; }\n",
+       "the function h is defined in DIR/a.c (DIR/a.c:2) and again in DIR/b.c"},
+      {"double shared = 1;\n", "the variable shared is defined in DIR/a.c (DIR/a.c:1) and again "
+                               "in DIR/b.c"},
+      {"double shared;\n", "the variable shared is defined in DIR/a.c (DIR/a.c:1) and again in "
+                           "DIR/b.c"},
+      // declared only, with another type than the definition
+      {"double shared(void);\nint use(void) { return (int)shared(); }\n",
+       "the variable shared is defined in DIR/a.c (DIR/a.c:1) and declared with another type in "
+       "DIR/b.c (DIR/b.c:1)"},
   };
   for (const auto &[second, message] : cases) {
     Sandbox box;

@@ -205,6 +205,61 @@ TEST(DetailOutput, MergedFilesKeepTheirDefinitions) {
     EXPECT_TRUE(holds(box, goal)) << goal;
 }
 
+// The symbol of each global whose symbol is not its name in the facts: glibc's
+// redirects, and a declaration set apart from another file's of the same C
+// name. Two definitions kept apart each name their own file.
+TEST(DetailOutput, LinkNamesAndEachDefinitionsOwnFile) {
+  if (!haveSwipl()) GTEST_SKIP() << "swipl is not installed";
+  Sandbox box;
+  box.write("a.c", "#define _GNU_SOURCE\n#include <string.h>\n"
+                   "const char *gnu(int e) { static char b[64]; return strerror_r(e, b, 64); }\n"
+                   "int main(void) { return *gnu(0); }\n");
+  box.write("b.c", "#include <stdio.h>\n#include <string.h>\n"
+                   "int xsi(int e) { char b[64]; int x = 0; sscanf(\"1\", \"%d\", &x);\n"
+                   "  return strerror_r(e, b, 64) + x; }\n"
+                   "int main(void) { return xsi(0); }\n");
+  RunResult r = box.run({"--out", "facts.pl", "--detailout", "detail.pl", "a.c", "b.c"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(checkBoth(box), "");
+  const std::vector<std::string> goals = {
+      "var(V, fn_strerror_r), \\+ link_name(V, _)",
+      "var(V, fn_strerror_r___0), link_name(V, '__xpg_strerror_r')",
+      "var(V, fn_sscanf), link_name(V, '__isoc99_sscanf')",
+      "func(F, fn_xsi, _, _, _), \\+ link_name(F, _)",
+      "findall(D, (func(F, fn_main, _, _, _), defined_in(F, D)), Ds), msort(Ds, ['a.c', 'b.c'])",
+  };
+  for (const std::string &goal : goals)
+    EXPECT_TRUE(holds(box, goal)) << goal;
+}
+
+// What the conversion makes takes the place of what it was made for: a
+// temporary that of its statement, an initialiser moved into code that of its
+// global's definition.
+TEST(DetailOutput, TemporariesAndMovedInitialisersHavePlaces) {
+  if (!haveSwipl()) GTEST_SKIP() << "swipl is not installed";
+  Sandbox box;
+  box.write("t.c", "int f(int);\n"
+                   "int a = 3;\n"
+                   "struct s { int *q; int n; } S = { &a, 4 };\n"
+                   "int main(void) {\n"
+                   "  int y = 0;\n"
+                   "  y = f(1) ? f(2) : 3;\n"
+                   "  return y + *S.q;\n"
+                   "}\n");
+  RunResult r = box.run({"--out", "facts.pl", "--detailout", "detail.pl", "t.c"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(checkBoth(box), "");
+  const std::vector<std::string> goals = {
+      "forall((func(_, _, _, locals(Ls), _), member(V, Ls)), loc(V, _, _, _))",
+      "forall(stmt_func(St, _), loc(St, _, _, _))",
+      "var(V, N), sub_atom(N, 0, _, _, local_main_tmp), loc(V, 't.c', 6, 3)",
+      "stmt(St, assign(_, _)), stmt_func(St, F), func(F, N, _, _, _), "
+      "sub_atom(N, 0, _, _, 'fn___globinit'), loc(St, 't.c', 3, 1)",
+  };
+  for (const std::string &goal : goals)
+    EXPECT_TRUE(holds(box, goal)) << goal;
+}
+
 // A backslash is part of a file name: the detail file names the file byte
 // for byte (and finds its columns by that name), a #line name too, and the
 // printed C spells them so that gcc reads the same names back.

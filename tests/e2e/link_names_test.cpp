@@ -1,8 +1,10 @@
 // Files of one program compiled with different feature macros see glibc's
 // functions under different link names (`__asm__("__xpg_strerror_r")`,
-// `open64`, `__isoc99_sscanf`, `__gmtime64`, the fortified wrappers). Merged
-// from a build's database, the printed program must link and behave as the
-// files built separately with their own flags and linked.
+// `open64`, `__isoc99_sscanf`, `__gmtime64`, the fortified wrappers); C99
+// inline functions have their one external definition in one file; a struct
+// tag completed differently in two files is one function's parameter type.
+// Merged from a build's database, the printed program must link and behave
+// as the files built separately with their own flags and linked.
 
 #include "driver/varnel_run.h"
 #include "run_program.h"
@@ -116,6 +118,50 @@ int main(void) {
   int r = fortified(out, sizeof out);
   strcpy(plain, "xyz");
   printf("%d %s %s\n", r, out, plain);
+  return 0;
+}
+)c"},
+    // C99 inline: an inline definition in one file, the definition the
+    // linker sees in the other; the merged program must keep one gcc emits.
+    {"c99_inline_and_external_definition", "", R"c(
+inline int sq(int x) { return x * x; }
+int a(void) { return sq(2); }
+)c",
+     "", R"c(
+#include <stdio.h>
+inline int sq(int x) { return x * x; }
+extern int sq(int);
+int a(void);
+int main(void) {
+  printf("%d %d\n", sq(3), a());
+  return 0;
+}
+)c"},
+    // One struct tag completed differently in two files (gnulib's list
+    // implementations): one function, declared through pointers to each.
+    {"struct_completed_apart", "", R"c(
+#include <stdlib.h>
+struct impl { int kind; int n; };
+typedef struct impl *list_t;
+int size(list_t l) { return l->kind == 1 ? l->n : -1; }
+list_t make_a(void) {
+  list_t l = malloc(sizeof *l);
+  l->kind = 1;
+  l->n = 7;
+  return l;
+}
+)c",
+     "", R"c(
+#include <stdio.h>
+#include <stdlib.h>
+struct impl { int kind; double d; char c; };
+typedef struct impl *list_t;
+int size(list_t);
+list_t make_a(void);
+int main(void) {
+  list_t b = malloc(sizeof *b);
+  b->kind = 2;
+  printf("%d %d\n", size(make_a()), size(b));
   return 0;
 }
 )c"},

@@ -651,6 +651,22 @@ int main(void) {
   exit(0);
 }
 )c"},
+    // The __sync family, which Clang resolves to the sized built-ins
+    // (`__sync_fetch_and_add_4`, `_8`): the printed calls link.
+    {"sync_builtins", R"c(
+#include <stdio.h>
+int lock;
+long long wide = 5;
+int main(void) {
+  int old = __sync_val_compare_and_swap(&lock, 0, 1);
+  int added = __sync_fetch_and_add(&lock, 2);
+  long long w = __sync_add_and_fetch(&wide, 10);
+  _Bool swapped = __sync_bool_compare_and_swap(&lock, 3, 9);
+  __sync_synchronize();
+  printf("%d %d %d %lld %d\n", old, added, lock, w, (int)swapped);
+  return 0;
+}
+)c"},
     // GCC's own built-ins, called undeclared (or declared, for the jumps).
     {"undeclared_compiler_builtins", R"c(
 #include <stdio.h>

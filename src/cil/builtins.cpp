@@ -1,6 +1,7 @@
 #include "cil/builtins.h"
 
 #include "cil/cil.h"
+#include "cil/machine.h"
 
 namespace cil {
 
@@ -105,6 +106,18 @@ void initCIL() {
   table["__builtin_strcat"] = {charPtrType(), {charPtrType(), constCharPtr}};
   table["__builtin_strchr"] = {charPtrType(), {constCharPtr, intType()}};
   table["__builtin_strrchr"] = {charPtrType(), {constCharPtr, intType()}};
+  // On x86_64 an int is narrower than a pointer or a size: the length of
+  // __builtin_memset is a size_t, and the untyped calls return a pointer
+  // (undeclared, int () would cut it). i386 keeps CIL's table.
+  if (machine().kind == MachineKind::X86_64) {
+    table["__builtin_memset"] = {voidPtrType(), {voidPtrType(), intType(), sizeT}};
+    table["__builtin_apply_args"] = {voidPtrType(), {}};
+    table["__builtin_apply"] = {
+        voidPtrType(),
+        {mkPtrType(arena, mkFunType(arena, voidType(), std::nullopt, false)), voidPtrType(),
+         sizeT}};
+    table["__builtin_return"] = {voidType(), {voidPtrType()}};
+  }
 }
 
 } // namespace cil

@@ -7,6 +7,9 @@
 #include "frontc/files_read.h"
 #include "frontc/frontc.h"
 
+#include <clang/AST/ASTConsumer.h>
+#include <clang/AST/Attr.h>
+#include <clang/AST/Decl.h>
 #include <clang/Basic/Diagnostic.h>
 #include <clang/Basic/DiagnosticOptions.h>
 #include <clang/Basic/DiagnosticParse.h>
@@ -190,6 +193,31 @@ private:
   std::vector<RecordedPragma> &out_;
 };
 
+// GCC aligns a function at one byte as far as `__alignof__` says; Clang
+// answers 4 in every constant it folds itself (array lengths, bit-field
+// widths, designators, __builtin_choose_expr, _Static_assert). A function
+// declared at file scope gets an implicit `aligned(1)` as soon as it is
+// parsed: Clang's alignment of a declaration with `aligned` is the largest
+// one asked for, so an explicit `aligned(N)` still wins, and redeclarations
+// inherit it. Implicit attributes are not printed.
+class GccFunctionAlignment : public clang::ASTConsumer {
+public:
+  void Initialize(clang::ASTContext &ctx) override { ctx_ = &ctx; }
+
+  bool HandleTopLevelDecl(clang::DeclGroupRef group) override {
+    for (clang::Decl *d : group)
+      if (auto *fd = llvm::dyn_cast<clang::FunctionDecl>(d);
+          fd && !fd->hasAttr<clang::AlignedAttr>())
+        fd->addAttr(clang::AlignedAttr::CreateImplicit(*ctx_, /*IsAlignmentExpr=*/false,
+                                                       ctx_->getTrivialTypeSourceInfo(ctx_->CharTy),
+                                                       fd->getLocation()));
+    return true;
+  }
+
+private:
+  clang::ASTContext *ctx_ = nullptr;
+};
+
 // Parses without tearing the AST down: the conversion reads it afterwards.
 class KeepAstAction : public clang::SyntaxOnlyAction {
 public:
@@ -201,6 +229,11 @@ protected:
     clang::Preprocessor &pp = ci.getPreprocessor();
     pp.addPPCallbacks(std::make_unique<PragmaRecorder>(ci.getSourceManager(), pragmas_));
     return true;
+  }
+
+  std::unique_ptr<clang::ASTConsumer> CreateASTConsumer(clang::CompilerInstance &,
+                                                        llvm::StringRef) override {
+    return std::make_unique<GccFunctionAlignment>();
   }
 
   void ExecuteAction() override {

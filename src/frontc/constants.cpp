@@ -407,7 +407,7 @@ const cil::Exp *Converter::convertConstExpr(const clang::Expr *expr) {
     // A static local's initialiser is printed at file scope, where the
     // function's locals are not visible: `sizeof local` is the size of its type.
     if (mentionsLocal(arg)) {
-      const cil::Type *t = convertType(arg->getType());
+      const cil::Type *t = sizedType(arg->getType());
       return isSize ? cil::mkSizeOf(arena, t) : cil::mkAlignOf(arena, t);
     }
     const cil::Exp *value;

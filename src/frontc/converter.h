@@ -51,6 +51,7 @@
 #include <clang/Basic/SourceManager.h>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -290,6 +291,11 @@ public:
   // A definition in a system header whose body the model cannot hold is kept
   // as a declaration, with a warning; the body is noted as given up.
   void convertSystemFunctionDefinition(const clang::FunctionDecl *fd);
+  // A typedef or function prototype of a system header whose type the model
+  // cannot hold is left out: the program cannot use it without failing there.
+  void convertSystemDeclaration(const clang::Decl *d);
+  // Runs `convert` giving up, not failing; false when it gave up.
+  bool convertOrGiveUp(const std::function<void()> &convert, UnrepresentableBody *why = nullptr);
   // While set, `unsupported` gives up the body being converted instead of
   // reporting an error.
   bool givingUpBody = false;
@@ -309,6 +315,11 @@ public:
   // The prototype of a Clang built-in (type-generic ones: `R ()`), or
   // nullptr when it has no C type.
   const cil::Type *clangBuiltinType(const clang::FunctionDecl *fd);
+  // The prototype GCC gives a library function it knows (memset, strlen,
+  // exit...) when a call finds it undeclared, or nullptr: Clang's table of
+  // library built-ins, read as if built-ins were on. Null too when the
+  // prototype needs a header's type (FILE, jmp_buf).
+  const cil::Type *libraryFunctionType(llvm::StringRef name);
 
   // ---------------------------------------------------------------- pragmas.cpp
   // A pragma's text ("drune(off)") as CIL's attribute.
@@ -364,13 +375,14 @@ private:
   std::unordered_map<cil::Varinfo *, GlobalState> globalStates_;
   std::unordered_map<const clang::Decl *, cil::Varinfo *> extinlineOriginals_;
   std::unordered_map<std::string, cil::Varinfo *> builtins_;
+  // Clang's built-ins as a compiler with built-ins on knows them (made on
+  // the first undeclared call that needs them).
+  std::unique_ptr<clang::IdentifierTable> libraryBuiltins_;
   std::unordered_set<cil::Varinfo *> builtinsDeclared_;
 
   const cil::Type *convertTypeNoQuals(const clang::Type *t, std::string_view hint);
-  // __builtin_va_list, and whether t is the element of the machine's
-  // va_list when that is an array (x86_64's __va_list_tag).
+  // __builtin_va_list.
   const cil::Type *vaListType();
-  bool isVaListElement(clang::QualType t) const;
   // A GCC vector type (vectors.cpp).
   const cil::Type *convertVectorType(const clang::VectorType *vt);
   const cil::Type *convertFunctionType(const clang::FunctionType *ft,
@@ -378,6 +390,15 @@ private:
 
 public:
   // Access for the body converter.
+  // Whether t is the element of the machine's va_list when that is an array
+  // (x86_64's __va_list_tag).
+  bool isVaListElement(clang::QualType t) const;
+  // A va_list parameter on x86_64 is a pointer to the list's record: the
+  // model keeps it a va_list, as GCC reads the printed parameter, but sizeof
+  // and __alignof__ measure it as a pointer (sizedType: the type they
+  // measure for a value of type t).
+  bool isAdjustedVaList(clang::QualType t) const;
+  const cil::Type *sizedType(clang::QualType t);
   std::unordered_map<const clang::Decl *, cil::Varinfo *> &varinfoMap() { return varinfos_; }
   GlobalState &globalState(cil::Varinfo *vi) { return globalStates_[vi]; }
   // Location of the start of a declaration (its first specifier).

@@ -4,6 +4,7 @@
 // (docs/lowering.md, "Globals and declarations").
 
 #include "cil/equality.h"
+#include "cil/machine.h"
 #include "frontc/clang_setup.h"
 #include "frontc/converter.h"
 
@@ -135,10 +136,16 @@ void Converter::convertTopLevelDecl(clang::Decl *d) {
         convertSystemFunctionDefinition(fd);
       else
         convertFunctionDefinition(fd);
-    } else
+    } else if (sm.isInSystemHeader(fd->getLocation())) {
+      convertSystemDeclaration(fd);
+    } else {
       convertPrototype(fd);
+    }
   } else if (auto *td = llvm::dyn_cast<clang::TypedefNameDecl>(d)) {
-    convertTypedef(td);
+    if (sm.isInSystemHeader(td->getLocation()))
+      convertSystemDeclaration(td);
+    else
+      convertTypedef(td);
   } else if (auto *tag = llvm::dyn_cast<clang::TagDecl>(d)) {
     convertTagDecl(tag);
   } else if (auto *as = llvm::dyn_cast<clang::FileScopeAsmDecl>(d)) {
@@ -245,9 +252,15 @@ cil::Varinfo *Converter::globalVarinfo(const clang::DeclaratorDecl *d) {
     vi->vname = name;
     names.announce("", name);
     renameStaticLocalNamed(name);
+    // On x86_64 `int ()` would cut a returned pointer or size_t to 32 bits:
+    // a library function GCC knows gets the prototype GCC gives it. (On i386
+    // the two agree on every call, and CIL's `int ()` stays.)
+    const cil::Type *library =
+        cil::machine().kind == cil::MachineKind::X86_64 ? libraryFunctionType(name) : nullptr;
     cil::Attributes missing;
     cil::addAttribute(missing, cil::Attribute{"missingproto", {}});
-    vi->vtype = cil::mkFunType(arena, cil::intType(), std::nullopt, false, missing);
+    vi->vtype =
+        library ? library : cil::mkFunType(arena, cil::intType(), std::nullopt, false, missing);
     vi->vstorage = cil::Storage::Extern;
     vi->vglob = true;
     vi->vdecl = cil::locUnknown;

@@ -261,6 +261,9 @@ Converted BodyConverter::convertSizeOf(const clang::UnaryExprOrTypeTraitExpr *s,
       const cil::Exp *v = conv.sizedOperand(c.exp);
       if (!isSize && v->kind == cil::Exp::StartOf) v = cil::mkLvalExp(arena, v->lval);
       result = isSize ? cil::mkSizeOfE(arena, v) : cil::mkAlignOfE(arena, v);
+      if (conv.isAdjustedVaList(arg->getType()))
+        result = isSize ? cil::mkSizeOf(arena, cil::voidPtrType())
+                        : cil::mkAlignOf(arena, cil::voidPtrType());
     }
   }
   return finish(Chunk(), result, cil::typeOfSizeOf(), action);

@@ -86,6 +86,29 @@ const cil::Type *Converter::clangBuiltinType(const clang::FunctionDecl *fd) {
   return cil::mkFunType(arena, ret, std::move(params), proto->isVariadic());
 }
 
+const cil::Type *Converter::libraryFunctionType(llvm::StringRef name) {
+  if (!libraryBuiltins_) {
+    // The parse runs with -fno-builtin, which leaves library functions out
+    // of the identifiers; a table of its own has them.
+    clang::LangOptions withBuiltins = ctx.getLangOpts();
+    withBuiltins.NoBuiltin = false;
+    withBuiltins.NoBuiltinFuncs.clear();
+    libraryBuiltins_ = std::make_unique<clang::IdentifierTable>(withBuiltins);
+    ctx.BuiltinInfo.initializeBuiltins(*libraryBuiltins_, withBuiltins);
+  }
+  const unsigned id = libraryBuiltins_->get(name).getBuiltinID();
+  if (id == 0 || !ctx.BuiltinInfo.isPredefinedLibFunction(id)) return nullptr;
+  clang::ASTContext::GetBuiltinTypeError error = clang::ASTContext::GE_None;
+  clang::QualType t = ctx.GetBuiltinType(id, error);
+  const auto *proto = t.isNull() ? nullptr : t->getAs<clang::FunctionProtoType>();
+  if (error != clang::ASTContext::GE_None || !proto) return nullptr;
+  std::vector<cil::Param> params;
+  for (clang::QualType p : proto->getParamTypes())
+    params.push_back(cil::Param{"", convertType(p), {}});
+  return cil::mkFunType(arena, convertType(proto->getReturnType()), std::move(params),
+                        proto->isVariadic());
+}
+
 void Converter::convertFunctionDefinition(const clang::FunctionDecl *fd) {
   cil::Location defLoc = location(fd->getBeginLoc());
   bool known = varinfos_.count(fd->getCanonicalDecl()) != 0;

@@ -11,26 +11,41 @@
 
 namespace Frontc {
 
-void Converter::convertSystemFunctionDefinition(const clang::FunctionDecl *fd) {
-  UnrepresentableBody unrepresentable;
+bool Converter::convertOrGiveUp(const std::function<void()> &convert, UnrepresentableBody *why) {
   givingUpBody = true;
   try {
-    convertFunctionDefinition(fd);
-    givingUpBody = false;
-    return;
+    convert();
   } catch (const UnrepresentableBody &u) {
-    unrepresentable = u;
+    givingUpBody = false;
+    if (why) *why = u;
+    return false;
   } catch (...) {
     givingUpBody = false;
     throw;
   }
   givingUpBody = false;
+  return true;
+}
+
+void Converter::convertSystemDeclaration(const clang::Decl *d) {
+  // The x86_64 intrinsics headers declare _Float16 and __bf16 vectors, and
+  // functions over them, even for a program that uses SSE alone.
+  if (const auto *td = llvm::dyn_cast<clang::TypedefNameDecl>(d))
+    convertOrGiveUp([&] { convertTypedef(td); });
+  else
+    convertOrGiveUp([&] { convertPrototype(llvm::cast<clang::FunctionDecl>(d)); });
+}
+
+void Converter::convertSystemFunctionDefinition(const clang::FunctionDecl *fd) {
+  UnrepresentableBody unrepresentable;
+  if (convertOrGiveUp([&] { convertFunctionDefinition(fd); }, &unrepresentable)) return;
   // A GNU extern inline definition only stood in for the library's function:
   // the name goes back to it, which is what GCC calls when it does not inline.
   bool libraryFunction = externInlineOriginal(fd) != nullptr;
   // Declared as the definition had it; a signature the model cannot hold
-  // fails here again, as an error.
-  cil::Varinfo *vi = globalVarinfo(fd);
+  // leaves the function out, as for a prototype.
+  cil::Varinfo *vi = nullptr;
+  if (!convertOrGiveUp([&] { vi = globalVarinfo(fd); })) return;
   std::string note = unrepresentable.message + ": the function " + vi->vname +
                      " of a system header is kept without its body";
   cil::warnLoc(unrepresentable.where, note);

@@ -187,6 +187,15 @@ bool Converter::isVaListElement(clang::QualType t) const {
   return va && ctx.hasSameUnqualifiedType(va->getElementType(), t);
 }
 
+bool Converter::isAdjustedVaList(clang::QualType t) const {
+  const auto *p = t->getAs<clang::PointerType>();
+  return p && isVaListElement(p->getPointeeType());
+}
+
+const cil::Type *Converter::sizedType(clang::QualType t) {
+  return isAdjustedVaList(t) ? cil::voidPtrType() : convertType(t);
+}
+
 const cil::Type *Converter::convertTypeNoQuals(const clang::Type *t, std::string_view hint) {
   using clang::Type;
   switch (t->getTypeClass()) {

@@ -1,7 +1,8 @@
 // Variable-length arrays, as a later CIL lowers them, so that the printed C
 // stays right with its locals declared at the top: a pointer local to memory
 // from alloca, with each variable length computed once into a local of its own
-// (`__lengthofa`). An array of several dimensions is laid out flat: the
+// (`__lengthofa`). Lengths and byte counts are computed in size_t (unsigned
+// long on x86_64), as GCC computes them. An array of several dimensions is laid out flat: the
 // pointer points to its innermost elements of fixed size, and indexing a
 // dimension that is still variably sized moves the pointer by the number of
 // elements of one row.
@@ -14,9 +15,13 @@ namespace Frontc {
 
 namespace {
 
+const cil::Type *sizeType() {
+  return cil::typeOfSizeOf();
+}
+
 const cil::Exp *times(cil::Arena &a, const cil::Exp *l, const cil::Exp *r) {
   if (!l) return r;
-  return cil::mkBinOp(a, cil::BinOp::Mult, l, r, cil::uintType());
+  return cil::mkBinOp(a, cil::BinOp::Mult, l, r, sizeType());
 }
 
 } // namespace
@@ -38,7 +43,7 @@ const cil::Exp *BodyConverter::vlaElementCount(clang::QualType t, clang::SourceL
       t = vla->getElementType();
     } else if (const auto *ca = conv.ctx.getAsConstantArrayType(t)) {
       count = times(arena, count,
-                    cil::kinteger(arena, cil::IKind::IUInt,
+                    cil::kinteger(arena, sizeType()->ikind,
                                   static_cast<long long>(ca->getSize().getZExtValue())));
       t = ca->getElementType();
     } else {
@@ -63,14 +68,14 @@ void BodyConverter::convertVariableLengthArray(const clang::VarDecl *vd,
         cil::mkSizeOfE(
             arena,
             cil::mkLvalExp(arena, cil::mkMem(arena, cil::mkLvalExp(arena, cil::var(arena, vi))))),
-        vlaElementCount(vd->getType(), vd->getLocation()), cil::uintType());
+        vlaElementCount(vd->getType(), vd->getLocation()), sizeType());
   };
   const cil::Exp *bytes = byteSize();
   vlaSizes[vd->getCanonicalDecl()] = bytes;
   auto *alloca = arena.make<cil::Varinfo>();
   alloca->vname = "__builtin_alloca";
   alloca->vtype = cil::mkFunType(arena, cil::voidPtrType(),
-                                 std::vector<cil::Param>{{"len", cil::uintType(), {}}}, false);
+                                 std::vector<cil::Param>{{"len", sizeType(), {}}}, false);
   alloca->vglob = true;
   numberVar(alloca);
   const cil::Instr *allocate =
@@ -86,10 +91,10 @@ void BodyConverter::convertVariableLengthArray(const clang::VarDecl *vd,
   // A declaration met again (in a loop, after a label) would take new stack
   // each time, where C frees the old array: its memory is reused while it is
   // large enough.
-  cil::Varinfo *room = conv.newLocal("__roomof" + name, cil::uintType(), where);
+  cil::Varinfo *room = conv.newLocal("__roomof" + name, sizeType(), where);
   const cil::Lval *roomLv = cil::var(arena, room);
   vlaRoomInits_.addInstr(
-      arena, cil::mkSet(arena, roomLv, cil::kinteger(arena, cil::IKind::IUInt, 0), where));
+      arena, cil::mkSet(arena, roomLv, cil::kinteger(arena, sizeType()->ikind, 0), where));
   Chunk grow;
   grow.addInstr(arena, allocate);
   grow.addInstr(arena, cil::mkSet(arena, roomLv, byteSize(), where));
@@ -109,7 +114,7 @@ void BodyConverter::computeVlaLengths(clang::QualType t, const std::string &name
     if (!vla) continue;
     if (!vla->getSizeExpr()) conv.unsupported(where, "an array of unspecified size");
     if (typedefLengths.count(vla->getSizeExpr())) continue;
-    cil::Varinfo *len = conv.newLocal("__lengthof" + name, cil::uintType(), loc(where));
+    cil::Varinfo *len = conv.newLocal("__lengthof" + name, sizeType(), loc(where));
     Converted size = convertExp(vla->getSizeExpr(), Action::value(cil::intType()));
     out.append(std::move(size.chunk));
     const cil::Lval *lenLv = cil::var(arena, len);
@@ -134,16 +139,15 @@ Chunk BodyConverter::convertVlaTypedef(const clang::TypedefNameDecl *td) {
 const cil::Exp *BodyConverter::vlaByteSize(clang::QualType t, clang::SourceLocation where) {
   const cil::Exp *count = vlaElementCount(t, where);
   return cil::mkBinOp(arena, cil::BinOp::Mult,
-                      cil::mkSizeOf(arena, conv.convertType(vlaElementType(t))), count,
-                      cil::uintType());
+                      cil::mkSizeOf(arena, conv.convertType(vlaElementType(t))), count, sizeType());
 }
 
 const cil::Exp *BodyConverter::vlaRow(const cil::Exp *ptr, const cil::Type *pt,
                                       const cil::Exp *index, const cil::Type *indexType,
                                       clang::QualType rowType, clang::SourceLocation where) {
   const cil::Exp *offset =
-      cil::mkBinOp(arena, cil::BinOp::Mult, mkCastT(index, indexType, cil::uintType()),
-                   vlaElementCount(rowType, where), cil::uintType());
+      cil::mkBinOp(arena, cil::BinOp::Mult, mkCastT(index, indexType, sizeType()),
+                   vlaElementCount(rowType, where), sizeType());
   return cil::mkBinOp(arena, cil::BinOp::PlusPI, ptr, offset, pt);
 }
 

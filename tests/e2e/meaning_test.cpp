@@ -553,6 +553,48 @@ int main(void) {
   return 0;
 }
 )c"},
+    // A va_list parameter is a pointer to the list on x86_64 (as an array
+    // parameter is): sizeof and __alignof__ measure a pointer there, also in
+    // a static initialiser and an array length.
+    {"va_list_parameter_size", R"c(
+#include <stdio.h>
+#include <stdarg.h>
+static int measure(int n, va_list ap) {
+  static int s = sizeof(ap);
+  char b[sizeof ap];
+  return s * 100 + (int)sizeof b * 10 + (int)__alignof__(ap) + va_arg(ap, int) * n;
+}
+static int f(int n, ...) {
+  va_list ap;
+  va_start(ap, n);
+  int r = measure(n, ap) * 1000 + (int)sizeof ap;
+  va_end(ap);
+  return r;
+}
+int main(void) {
+  printf("%d\n", f(2, 7));
+  return 0;
+}
+)c"},
+    // Variable-length arrays count their bytes in size_t.
+    {"vla_sizes_in_size_t", R"c(
+#include <stdio.h>
+static unsigned long long grid(long n, long m) {
+  typedef char g[n][m];
+  return sizeof(g);
+}
+static int last(long n, int k) {
+  char a[n];
+  int b[k][n % 7 + 1];
+  a[n - 1] = 3;
+  b[k - 1][n % 7] = 4;
+  return a[n - 1] + b[k - 1][n % 7] + (int)(sizeof a >> 10) + (int)sizeof b;
+}
+int main(void) {
+  printf("%llu %llu %d\n", grid(100000, 100000), grid(3, 5), last(5L << 10, 3));
+  return 0;
+}
+)c"},
     // 128-bit integers (x86_64): conversions and arithmetic in them are
     // computed, not folded at 64 bits.
     {"int128_arithmetic", R"c(
@@ -571,14 +613,42 @@ int main(void) {
   return 0;
 }
 )c"},
-    // __alignof__ of a function is 1, as GCC says.
+    // __alignof__ of a function is 1, as GCC says, also in the constants the
+    // front end folds itself (an explicit `aligned` still counts).
     {"alignof_function", R"c(
 #include <stdio.h>
 int f(int x) { return x + 1; }
+void wide(void) __attribute__((aligned(64)));
+void wide(void) {}
+_Static_assert(__alignof__(f) == 1, "as GCC");
+enum { A = __alignof__(f), B };
+struct bits { unsigned w : 28 + __alignof__(f); unsigned rest : 3; };
+int arr[B], big[__alignof__(wide)];
+static int tab[] = { [__alignof__(f)] = 5 };
 int main(void) {
   static int g = __alignof__(f);
-  printf("%d %d %d\n", (int)__alignof__(f), (int)__alignof__(main), g);
+  int local[__alignof__(f) * 3];
+  int chosen = __builtin_choose_expr(__alignof__(f) == 1, 10, 20);
+  switch (chosen) { case __alignof__(f) + 9: chosen++; }
+  printf("%d %d %d %d %d\n", (int)__alignof__(f), (int)__alignof__(main), g, A, B);
+  printf("%d %d %d %d %d %d\n", (int)sizeof(struct bits), (int)sizeof arr, (int)sizeof big,
+         (int)sizeof tab, (int)sizeof local, chosen);
   return 0;
+}
+)c"},
+    // Library functions called undeclared have the prototype GCC knows for
+    // them: their pointer and long results are not cut to an int.
+    {"undeclared_library_functions", R"c(
+int printf(const char *, ...);
+int main(void) {
+  char *p = malloc(32);
+  char *r = memset(p, 'x', 31);
+  p[31] = 0;
+  char *q = strchr(p + 3, 'x');
+  long big = labs(-5L << 33);
+  printf("%d %d %d %ld\n", (int)strlen(p), r == p, (int)(q - p), big >> 33);
+  free(p);
+  exit(0);
 }
 )c"},
     // The __sync family, which Clang resolves to the sized built-ins
@@ -639,8 +709,9 @@ int main(void) {
 )c"},
     // The intrinsics headers: Clang's shuffle and conversion built-ins are
     // GCC's too, and every function keeps the instruction set it is for.
-    {"sse_intrinsics",
-     R"c(
+    {
+        "sse_intrinsics",
+        R"c(
 #include <immintrin.h>
 #include <stdio.h>
 __attribute__((target("sse2"))) int main(void) {
@@ -662,9 +733,7 @@ __attribute__((target("sse2"))) int main(void) {
   return 0;
 }
 )c",
-     {},
-     "the x86_64 intrinsics headers declare _Float16 and __bf16 types, which the model does not "
-     "hold yet"},
+    },
 };
 
 using varnel_test::Machine;
@@ -698,6 +767,20 @@ INSTANTIATE_TEST_SUITE_P(EndToEnd, Meaning,
                            return std::string(std::get<0>(info.param).name) + "_" +
                                   varnel_test::machineName(std::get<1>(info.param));
                          });
+
+// The facts state the sizes the model folds: a va_list parameter measures as
+// a pointer on x86_64, a local va_list as the list itself.
+TEST(VaListParameter, FactsMeasureAPointerOnX86_64) {
+  Sandbox box;
+  box.write("p.c", "#include <stdarg.h>\n"
+                   "int param(va_list ap) { return sizeof ap; }\n"
+                   "int local(void) { va_list ap; return sizeof ap + 1000; }\n");
+  RunResult r = box.run({"--machine", "x86_64", "--out", "f.pl", "p.c"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string facts = box.read("f.pl");
+  EXPECT_NE(facts.find("number(8)"), std::string::npos) << facts;
+  EXPECT_NE(facts.find("number(24)"), std::string::npos) << facts;
+}
 
 // GCC gives a multi-character wide constant the value of its last character;
 // Clang refuses it, and so does varnel, with an error that names it.
@@ -762,6 +845,31 @@ TEST(Unrepresentable, SystemHeaderFunctionsLoseOnlyTheirBody) {
   EXPECT_EQ(r.status, 2);
   EXPECT_NE(r.err.find("own/h.h:2: Error: Cannot represent vector types other than GCC's "
                        "vector_size (while reading p.c)\n"),
+            std::string::npos)
+      << r.err;
+}
+
+// A typedef or a function of a system header whose type the model cannot
+// hold is left out without a word; the program's own use of it is the error.
+TEST(Unrepresentable, SystemHeaderDeclarationsOfUnrepresentableTypesAreLeftOut) {
+  Sandbox box;
+  box.write("sys/v.h", "typedef float f3 __attribute__((ext_vector_type(3)));\n"
+                       "f3 scale(f3 v, float k);\n"
+                       "static inline f3 twice(f3 v) { return v + v; }\n"
+                       "typedef int fine_t;\n");
+  box.write("p.c", "#include <v.h>\nfine_t main(void) { return 0; }\n");
+  RunResult r = box.run({"-isystem", "sys", "--cilout", "cil.c", "p.c"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err.find("Warning"), std::string::npos) << r.err;
+  const std::string printed = box.read("cil.c");
+  EXPECT_EQ(printed.find("scale"), std::string::npos) << printed;
+  EXPECT_EQ(printed.find("twice"), std::string::npos) << printed;
+
+  box.write("q.c", "#include <v.h>\nint main(void) { f3 v = {1, 2, 3}; return (int)v[0]; }\n");
+  r = box.run({"-isystem", "sys", "--cilout", "cil.c", "q.c"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.err.find("q.c:2: Error: Cannot represent vector types other than GCC's "
+                       "vector_size"),
             std::string::npos)
       << r.err;
 }

@@ -5,7 +5,8 @@
 %   swipl tools/detail_places.pl -- FACTS DETAIL statements
 %       prints every statement whose line is not inside its function: before
 %       the function's own line, or at or after the line of the next function
-%       defined in the same file; exits 1 when there is one
+%       defined in the same file; exits 1 when there is one. Functions
+%       without a place (the init function) are not asked.
 
 :- initialization(main, main).
 :- dynamic func/5, stmt/2, expr/2, var/2, prog/3, loc/4, stmt_func/2.
@@ -26,7 +27,9 @@ mode(statements) :-
     findall(File-Line-F, body(F, _, File, Line, _), Starts0),
     msort(Starts0, Starts),
     ranges(Starts),
-    findall(bad(S, F, File:L), (stmt_func(S, F), loc(S, File, L, _), \+ inside(F, File, L)),
+    % (the init function has no place: its statements take their globals')
+    findall(bad(S, F, File:L),
+            (stmt_func(S, F), range(F, _, _, _), loc(S, File, L, _), \+ inside(F, File, L)),
             Bad),
     length(Bad, N),
     forall(member(B, Bad), format("~w~n", [B])),

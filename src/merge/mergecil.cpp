@@ -1141,6 +1141,11 @@ private:
     case Type::TPtr:
       return alikeBehindPointers(a->base, b->base, true);
     case Type::TArray:
+      if (a->length && b->length) {
+        auto x = isInteger(constFold(arena(), true, a->length));
+        auto y = isInteger(constFold(arena(), true, b->length));
+        if (!x || !y || *x != *y) return false;
+      }
       return alikeBehindPointers(a->base, b->base, behindPointer);
     case Type::TFun: {
       if (a->isVarArg != b->isVarArg || !alikeBehindPointers(a->base, b->base)) return false;

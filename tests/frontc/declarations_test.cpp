@@ -388,6 +388,9 @@ int *ws  =    wide_string0;
 static int wide_string1[4]  = {      97,      98,      99,      0};
 int wide_size  =    (int )sizeof(wide_string1);
 )c"},
+    // A GNU extern inline definition stands in for the library's function: a
+    // static copy. A C99 one is the definition the linker sees: printed
+    // without inline, gcc emits it in every language mode.
     {"extern_inline_definitions",
      R"c(extern inline __attribute__((gnu_inline)) int twice(int x) { return 2 * x; }
 extern inline int c99(int x) { return x; }
@@ -402,7 +405,7 @@ int again(int v) { return twice(v); }
   return (2 * x);
 }
 }
-__inline extern int c99(int x ) 
+extern int c99(int x ) 
 { 
 
   {

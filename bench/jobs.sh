@@ -18,7 +18,8 @@ runs=${RUNS:-5}
 build_tcl_project
 database=$work/tcl/compile_commands.json
 
-median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+# shellcheck source=bench/measure.sh
+source "$here/measure.sh"
 
 # usage: translate OUT.pl VARNEL-OPTIONS...  -- appends the wall seconds to OUT.times
 translate() {

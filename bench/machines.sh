@@ -15,26 +15,15 @@ trap 'rm -rf "$work"' EXIT
 source "$root/tests/corpora/common.sh"
 sqlite=$(fetch_sqlite_sources)
 
-# usage: once NAME COMMAND...  -- appends "wall kilobytes cpu" to NAME.times
-once() {
-  local name=$1
-  shift
-  /usr/bin/time -f "%e %M %U %S" -o "$work/one" "$@" >"$work/log" 2>&1 || {
-    cat "$work/log" >&2
-    echo "bench: command failed: $*" >&2
-    exit 1
-  }
-  awk '{ print $1, $2, $3 + $4 }' "$work/one" >>"$work/$name.times"
-}
-median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+source "$root/bench/measure.sh"
 
 for ((run = 0; run < runs; run++)); do
   for machine in i386 x86_64; do
-    once "varnel-$machine" "$varnel" --machine "$machine" --out "$work/$machine.pl" \
+    measure_once "$work/varnel-$machine" "$varnel" --machine "$machine" --out "$work/$machine.pl" \
       --detailout "$work/$machine.detail.pl" "$sqlite/sqlite3.c"
   done
-  once clang-i386 clang-19 --target=i386-linux-gnu -fsyntax-only -w "$sqlite/sqlite3.c"
-  once clang-x86_64 clang-19 --target=x86_64-linux-gnu -fsyntax-only -w "$sqlite/sqlite3.c"
+  measure_once "$work/clang-i386" clang-19 --target=i386-linux-gnu -fsyntax-only -w "$sqlite/sqlite3.c"
+  measure_once "$work/clang-x86_64" clang-19 --target=x86_64-linux-gnu -fsyntax-only -w "$sqlite/sqlite3.c"
 done
 
 echo "| SQLite | wall s | cpu s | peak MB |"
@@ -42,7 +31,7 @@ echo "|---|---|---|---|"
 for name in varnel-i386 varnel-x86_64 clang-i386 clang-x86_64; do
   t=$work/$name.times
   awk -v n="$name" -v w="$(cut -d' ' -f1 "$t" | median)" -v c="$(cut -d' ' -f3 "$t" | median)" \
-    -v m="$(cut -d' ' -f2 "$t" | sort -n | tail -n 1)" \
+    -v m="$(peak <"$t")" \
     'BEGIN { printf "| %s | %.2f | %.2f | %.0f |\n", n, w, c, m / 1024 }'
 done
 grep -h '^machine(' "$work/i386.detail.pl" "$work/x86_64.detail.pl"

@@ -45,20 +45,8 @@ measure() {
   done
 }
 
-# usage: measure_once OUT-PREFIX COMMAND...  -- one run, appended
-measure_once() {
-  local prefix=$1
-  shift
-  /usr/bin/time -f "%e %M %U %S" -o "$prefix.one" "$@" >"$prefix.log" 2>&1 || {
-    cat "$prefix.log" >&2
-    echo "bench: command failed: $*" >&2
-    exit 1
-  }
-  awk '{ print $1, $2, $3 + $4 }' "$prefix.one" >>"$prefix.times"
-}
-
-median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
-peak() { awk '{ if ($2 > m) m = $2 } END { print m }'; }
+# measure_once, median, peak
+source "$root/bench/measure.sh"
 
 # usage: split_flags DEFINES -- FILES...  -- sets the arrays flags and files.
 split_flags() {

@@ -42,10 +42,8 @@ inline std::unique_ptr<cil::File> convert(const std::string &path) {
   }
 }
 
-// The printed file without its two header lines.
-inline std::string print(cil::File &file, cil::LineDirectiveStyle lines) {
-  cil::printerSettings.lineDirectives = lines;
-  cil::printerSettings.printForCilInput = true;
+// The file as the printer writes it with the settings in force.
+inline std::string printed(cil::File &file) {
   std::FILE *out = std::tmpfile();
   cil::dumpFile(out, file);
   std::fflush(out);
@@ -56,6 +54,14 @@ inline std::string print(cil::File &file, cil::LineDirectiveStyle lines) {
   while ((n = std::fread(buffer, 1, sizeof buffer, out)) > 0)
     text.append(buffer, n);
   std::fclose(out);
+  return text;
+}
+
+// The printed file without its two header lines.
+inline std::string print(cil::File &file, cil::LineDirectiveStyle lines) {
+  cil::printerSettings.lineDirectives = lines;
+  cil::printerSettings.printForCilInput = true;
+  std::string text = printed(file);
   cil::printerSettings = cil::PrinterSettings{};
   for (int i = 0; i < 2; ++i) {
     size_t nl = text.find('\n');

@@ -5,6 +5,7 @@
 #include "cil/cil.h"
 #include "cil/errormsg.h"
 #include "frontc/frontc.h"
+#include "frontc_fixture.h"
 #include "merge/mergecil.h"
 #include "passes/rmtmps.h"
 #include "printer/printer.h"
@@ -67,17 +68,7 @@ protected:
     return paths;
   }
 
-  static std::string print(cil::File &file) {
-    std::FILE *out = std::tmpfile();
-    cil::dumpFile(out, file);
-    std::fflush(out);
-    std::rewind(out);
-    std::string text;
-    for (int c; (c = std::fgetc(out)) != EOF;)
-      text += static_cast<char>(c);
-    std::fclose(out);
-    return text;
-  }
+  static std::string print(cil::File &file) { return frontc_test::printed(file); }
 
   // Builds the sources with gcc -m32 and runs them under qemu-i386; the
   // program's output, or a line saying what failed.

@@ -6,6 +6,7 @@
 #include "cil/cil.h"
 #include "cil/errormsg.h"
 #include "frontc/frontc.h"
+#include "frontc_fixture.h"
 #include "merge/merge_compact.h"
 #include "merge/mergecil.h"
 #include "passes/rmtmps.h"
@@ -95,18 +96,6 @@ const std::map<std::string, std::string> files = {
      "int other(struct hidden *h, struct handle *g) { return h != 0 && g != 0 && twice(1); }\n"},
 };
 
-std::string print(cil::File &file) {
-  std::FILE *out = std::tmpfile();
-  cil::dumpFile(out, file);
-  std::fflush(out);
-  std::rewind(out);
-  std::string text;
-  for (int c; (c = std::fgetc(out)) != EOF;)
-    text += static_cast<char>(c);
-  std::fclose(out);
-  return text;
-}
-
 class SharedDeclarationsTest : public ::testing::Test {
 protected:
   void SetUp() override {
@@ -128,9 +117,9 @@ protected:
   // The merged program printed, before and after unused declarations go.
   static std::pair<std::string, std::string> merged(std::vector<std::unique_ptr<cil::File>> &in) {
     std::unique_ptr<cil::File> program = Mergecil::merge(in, "merged");
-    std::string whole = print(*program);
+    std::string whole = frontc_test::printed(*program);
     Rmtmps::removeUnusedTemps(*program);
-    return {whole, print(*program)};
+    return {whole, frontc_test::printed(*program)};
   }
 
   std::string dir_;
